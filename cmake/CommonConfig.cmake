@@ -1,0 +1,28 @@
+# Compile settings shared by every target of the project.
+add_library(norvel_common INTERFACE)
+target_compile_options(norvel_common INTERFACE -Wall -Wextra)
+if(NORVEL_WERROR)
+    target_compile_options(norvel_common INTERFACE -Werror)
+endif()
+target_compile_definitions(norvel_common INTERFACE
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_DISABLE_DEPRECATED_BEFORE=0x060000)
+
+# The product's code spells out every conversion between bytes and text; the
+# tests may use plain literals.
+set(NORVEL_STRICT_STRING_DEFINITIONS QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING)
+
+if(NORVEL_SANITIZE AND NORVEL_TSAN)
+    message(FATAL_ERROR "NORVEL_SANITIZE and NORVEL_TSAN cannot be combined")
+endif()
+if(NORVEL_SANITIZE)
+    set(NORVEL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(NORVEL_TSAN)
+    set(NORVEL_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
+if(NORVEL_SANITIZER_FLAGS)
+    # Applied globally so that the device libraries and the tests are
+    # instrumented like the program.
+    add_compile_options(${NORVEL_SANITIZER_FLAGS})
+    add_link_options(${NORVEL_SANITIZER_FLAGS})
+endif()

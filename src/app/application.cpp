@@ -1,0 +1,36 @@
+#include "application.h"
+
+#include "widgets/message_box.h"
+
+#include <cstdio>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException(std::current_exception());
+    }
+    return true;
+}
+
+void TApplication::HandleException(std::exception_ptr exception) {
+    if (ExceptionHandler && ExceptionHandler(exception))
+        return;
+    ReportUnhandledException(exception);
+    exit(UnhandledExceptionExitCode);
+}
+
+void ReportUnhandledException(std::exception_ptr exception) {
+    QString message = QStringLiteral("Unknown exception");
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::exception& error) {
+        message = QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    std::fprintf(stderr, "norvel-config: %s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    MessageBox::Show(MessageBox::Kind::Error, message, MessageBox::Buttons::Ok);
+}

@@ -1,0 +1,379 @@
+#include "main_form.h"
+
+#include "app/debug_trace.h"
+#include "app/startup_options.h"
+#include "device/device_libraries.h"
+#include "editor/accessibility_page.h"
+#include "editor/configure_page.h"
+#include "editor/network_page.h"
+#include "editor/security_page.h"
+#include "editor/settings_page.h"
+#include "platform/window_message.h"
+#include "status/info_page.h"
+#include "status/status_page.h"
+#include "widgets/list_copy.h"
+#include "widgets/message_box.h"
+#include "widgets/named_widget.h"
+#include "widgets/progress_bar.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// Help contexts of the window and of its pages, in page order.
+constexpr int MainWindowHelpContext = 11000;
+constexpr int FirstPageHelpContext = 10001;
+
+// RAII hourglass cursor, restored also when an exception passes.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+bool IsKey(const QKeyEvent* event, int key) {
+    return event->key() == key &&
+           (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) ==
+               Qt::ControlModifier;
+}
+
+} // namespace
+
+TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
+    // The options are reset and read before anything else, so a malformed
+    // value stops the start before a window exists.
+    SetStartupOptions(TStartupOptions{});
+    SetStartupOptions(ParseCommandLine(arguments));
+
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Norvel Remote Device Configuration"));
+    setProperty("HelpContext", MainWindowHelpContext);
+
+    auto* client = new QWidget;
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(4, 4, 4, 0);
+    PageControlMain = Named(new QTabWidget, "PageControlMain");
+    StatusPage = new TStatusPage;
+    ConfigurePage = new TConfigurePage;
+    SecurityPage = new TSecurityPage;
+    NetworkPage = new TNetworkPage;
+    AccessibilityPage = new TAccessibilityPage;
+    SettingsPage = new TSettingsPage;
+    InfoPage = new TInfoPage;
+    const struct {
+        QWidget*& sheet;
+        QWidget* page;
+        const char* name;
+        const char* caption;
+    } pages[] = {
+        {TabSheetStatus, StatusPage, "TabSheetStatus", " Stat&us "},
+        {TabSheetConfigure, ConfigurePage, "TabSheetConfigure", " &Configuration "},
+        {TabSheetSecurity, SecurityPage, "TabSheetSecurity", " &Security "},
+        {TabSheetNetwork, NetworkPage, "TabSheetNetwork", " &Network "},
+        {TabSheetAccessibility, AccessibilityPage, "TabSheetAccessibility", " &Accessibility "},
+        {TabSheetSettings, SettingsPage, "TabSheetSettings", " Se&ttings "},
+        {TabSheetInfo, InfoPage, "TabSheetInfo", " &Info "},
+    };
+    for (const auto& page : pages) {
+        page.sheet = Named(page.page, page.name);
+        PageControlMain->addTab(page.page, QString::fromLatin1(page.caption));
+    }
+    layout->addWidget(PageControlMain, 1);
+    CreateBottomPanel(client);
+    layout->addWidget(client->findChild<QWidget*>(QStringLiteral("PanelBottom")));
+    setCentralWidget(client);
+    CreateStatusBar();
+
+    TimerLiveInfo = Named(new QTimer(this), "TimerLiveInfo");
+    TimerLiveInfo->setInterval(1200);
+    TimerReconnect = Named(new QTimer(this), "TimerReconnect");
+    TimerReconnect->setInterval(1000);
+
+    connect(PageControlMain, &QTabWidget::currentChanged, this, &TMainForm::PageControlMainChange);
+    connect(ButtonOK, &QPushButton::clicked, this, &TMainForm::ButtonOKClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TMainForm::CancelBtnClick);
+    // Idle time is when the event loop is about to wait for new events.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                &TMainForm::ApplicationEvents1Idle);
+    // The window sees keys before its controls.
+    qApp->installEventFilter(this);
+
+    resize(484, 644 + statusBar()->sizeHint().height());
+    setMinimumSize(486, 634);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    FormCreate();
+    Platform::SetMainWindow(this);
+}
+
+TMainForm::~TMainForm() {
+    Platform::SetMainWindow(nullptr);
+    qApp->removeEventFilter(this);
+}
+
+void TMainForm::CreateBottomPanel(QWidget* parent) {
+    auto* panel = Named(new QWidget(parent), "PanelBottom");
+    panel->setFixedHeight(41);
+    ApplyBtn = Named(new QPushButton(QStringLiteral("&Apply"), panel), "ApplyBtn");
+    ButtonOK = Named(new QPushButton(QStringLiteral("OK"), panel), "ButtonOK");
+    CancelBtn = Named(new QPushButton(QStringLiteral("Cancel"), panel), "CancelBtn");
+    ApplyBtn->setGeometry(218, 8, 75, 25);
+    ButtonOK->setGeometry(308, 8, 75, 25);
+    CancelBtn->setGeometry(398, 8, 75, 25);
+    ApplyBtn->hide();
+    ApplyBtn->setEnabled(false);
+    ButtonOK->setEnabled(false);
+}
+
+void TMainForm::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(true);
+    for (int panel = 0; panel < 2; ++panel) {
+        FStatusPanels[panel] = new QLabel;
+        FStatusPanels[panel]->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
+    }
+    FStatusPanels[0]->setFixedWidth(160);
+    bar->addWidget(FStatusPanels[0]);
+    bar->addWidget(FStatusPanels[1], 1);
+}
+
+void TMainForm::SetStatusPanelText(int panel, const QString& text) {
+    FStatusPanels[panel]->setText(text);
+}
+
+QString TMainForm::StatusPanelText(int panel) const {
+    return FStatusPanels[panel]->text();
+}
+
+bool TMainForm::IsTabVisible(QWidget* page) const {
+    return PageControlMain->isTabVisible(PageControlMain->indexOf(page));
+}
+
+void TMainForm::SetTabVisible(QWidget* page, bool visible) {
+    PageControlMain->setTabVisible(PageControlMain->indexOf(page), visible);
+}
+
+void TMainForm::FormCreate() {
+    StatusPage->FPConnectEdit->clear();
+    StatusPage->FPnetmode->clear();
+    StatusPage->FPchannelEdit->clear();
+    StatusPage->FPencryptionEdit->clear();
+    StatusPage->EditMACAddr->clear();
+    StatusPage->StaticConnStatus->setText(QStringLiteral("-"));
+    StatusPage->EditConnSpeed->setText(QStringLiteral("-"));
+    StatusPage->StaticTextRoundtripTime->setText(QStringLiteral("-"));
+    StatusPage->SignalStLabel2->clear();
+    StatusPage->ProgressBarSigStrength->setRange(-80, -35);
+    StatusPage->ProgressBarSigStrength->setValue(-80);
+    RttMax = 0;
+    RttMin = 255;
+    SessionReady = false;
+
+    PageControlMain->setCurrentWidget(TabSheetInfo);
+
+    QComboBox* encryption = SecurityPage->EncrypComboBox;
+    encryption->clear();
+    encryption->addItem(QStringLiteral("Open"), 0);
+    encryption->addItem(QStringLiteral("WEP (64-bit)"), 1);
+    encryption->addItem(QStringLiteral("WEP (128-bit)"), 2);
+    encryption->addItem(QStringLiteral("WPA-PSK"), 4);
+    encryption->addItem(QStringLiteral("WPA2-PSK"), 5);
+    encryption->setCurrentIndex(encryption->findData(5));
+
+    QComboBox* region = ConfigurePage->RegDomainComboBox;
+    region->clear();
+    region->addItem(QStringLiteral("World"), 3);
+    region->addItem(QStringLiteral("North America (FCC)"), 2);
+    region->addItem(QStringLiteral("Europe (ETSI)"), 1);
+    region->addItem(QStringLiteral("Japan (TELEC)"), 0);
+    region->addItem(QStringLiteral("China (MII)"), 4);
+    region->setCurrentIndex(-1);
+
+    SetTabVisible(TabSheetConfigure, false);
+    SetTabVisible(TabSheetSecurity, false);
+    SetTabVisible(TabSheetStatus, false);
+    AccessibilityPage->GroupBox6->hide();
+
+    HelpFile = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("cv_help.chm"));
+}
+
+void TMainForm::FormShow() {
+    if (!FShown) {
+        FShown = true;
+        Platform::PostWindowMessage(this, WM_DELAYED_INIT);
+    }
+    if (StartupOptions().TraceEnabled) {
+        NetworkPage->TcpIpGroupBox->show();
+        NetworkPage->EditHostName->show();
+    } else {
+        NetworkPage->TcpIpGroupBox->hide();
+    }
+    for (int page = 0; page < PageControlMain->count(); ++page)
+        PageControlMain->widget(page)->setProperty("HelpContext", FirstPageHelpContext + page);
+}
+
+void TMainForm::DelayedInit() {
+    TBusyCursor busy;
+    DebugTrace("--------- DelayedInit -------------");
+    ConnectAndRead();
+}
+
+void TMainForm::ApplicationEvents1Idle() {
+    ButtonOK->setEnabled(SettingsChanged);
+    if (StartupOptions().UseChannel == -1)
+        ApplyBtn->setEnabled(SettingsChanged);
+}
+
+bool TMainForm::FormKeyDown(QKeyEvent* event) {
+    if (IsKey(event, Qt::Key_C)) {
+        // Copying the information list wins over the focused control's copy.
+        CopyListViewSelection(InfoPage->ListViewConfigInfo);
+        return true;
+    }
+    if (IsKey(event, Qt::Key_A))
+        InfoPage->ListViewConfigInfo->selectAll();
+    return false;
+}
+
+void TMainForm::PageControlMainChange() {
+    // The Status page refreshes itself when it becomes the active page.
+}
+
+void TMainForm::ButtonOKClick() {
+    SuspendTimers();
+    if (SettingsChanged) {
+        const auto answer = MessageBox::Show(
+            MessageBox::Kind::Confirmation,
+            QStringLiteral("Device settings have been changed. Do you want to apply them to the "
+                           "device before the application is closed?"),
+            MessageBox::Buttons::YesNo, this);
+        if (answer == MessageBox::Result::Yes) {
+            setEnabled(false);
+            if (!WriteSettings()) {
+                setEnabled(true);
+                return;
+            }
+            MessageBox::Show(MessageBox::Kind::Information,
+                             QStringLiteral("Norvel Remote Interface settings were successfully "
+                                            "updated. Application will be closed now."),
+                             MessageBox::Buttons::Ok, this);
+        }
+    }
+    close();
+}
+
+void TMainForm::CancelBtnClick() {
+    close();
+}
+
+void TMainForm::FormClose() {
+    TBusyCursor busy;
+    SuspendTimers();
+}
+
+bool TMainForm::ApplicationEvents1Exception(std::exception_ptr exception) {
+    (void)exception;
+    return false;
+}
+
+void TMainForm::WMFactoryReset() {
+    // Any process of the user may post this message; without a device session
+    // there is nothing to reset.
+    DebugTrace("Factory reset requested without a device session");
+}
+
+void TMainForm::WMDeviceRemoved() {
+    DebugTrace("Device removal reported without a device session");
+}
+
+void TMainForm::SuspendTimers() {
+    LiveTimerWasOn = TimerLiveInfo->isActive();
+    ReconnectTimerWasOn = TimerReconnect->isActive();
+    TimerReconnect->stop();
+    TimerLiveInfo->stop();
+}
+
+void TMainForm::ResumeTimers() {
+    if (LiveTimerWasOn)
+        TimerLiveInfo->start();
+    if (ReconnectTimerWasOn)
+        TimerReconnect->start();
+}
+
+bool TMainForm::WriteSettings() {
+    if (!SessionReady)
+        return false;
+    return false;
+}
+
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!FClosed) {
+        FClosed = true;
+        FormClose();
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TMainForm::customEvent(QEvent* event) {
+    if (event->type() != Platform::TWindowMessageEvent::EventType()) {
+        QMainWindow::customEvent(event);
+        return;
+    }
+    switch (static_cast<Platform::TWindowMessageEvent*>(event)->Message()) {
+    case WM_DELAYED_INIT:
+        DelayedInit();
+        break;
+    case WM_FACTORY_RESET:
+        WMFactoryReset();
+        break;
+    case WM_DEVICE_REMOVED:
+        WMDeviceRemoved();
+        break;
+    default:
+        break;
+    }
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Keep a focused edit from claiming Ctrl+C as its own shortcut, so
+            // the key press reaches this window first.
+            if (IsKey(key, Qt::Key_C)) {
+                event->accept();
+                return true;
+            }
+            return false;
+        }
+        return FormKeyDown(key);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

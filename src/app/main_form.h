@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <cstdint>
+#include <exception>
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class TAccessibilityPage;
+class TConfigurePage;
+class TInfoPage;
+class TNetworkPage;
+class TSecurityPage;
+class TSettingsPage;
+class TStatusPage;
+
+// Application-range window messages of the main window.
+enum : quint32 {
+    WM_DELAYED_INIT = 0x8001,
+    WM_FACTORY_RESET = 0x8002,
+    WM_DEVICE_REMOVED = 0x8003,
+};
+
+// The main window: the seven pages, the bottom buttons, the status bar and the
+// state that the device, editor and status code share.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // Reads the start-up options from the arguments after the program name;
+    // raises EConvertError for a malformed "-usechannel=" value.
+    explicit TMainForm(const QStringList& arguments, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Pages and controls.
+    QTabWidget* PageControlMain;
+    QWidget* TabSheetStatus;
+    QWidget* TabSheetConfigure;
+    QWidget* TabSheetSecurity;
+    QWidget* TabSheetNetwork;
+    QWidget* TabSheetAccessibility;
+    QWidget* TabSheetSettings;
+    QWidget* TabSheetInfo;
+    TStatusPage* StatusPage;
+    TConfigurePage* ConfigurePage;
+    TSecurityPage* SecurityPage;
+    TNetworkPage* NetworkPage;
+    TAccessibilityPage* AccessibilityPage;
+    TSettingsPage* SettingsPage;
+    TInfoPage* InfoPage;
+    QPushButton* ApplyBtn;
+    QPushButton* ButtonOK;
+    QPushButton* CancelBtn;
+    QTimer* TimerLiveInfo;
+    QTimer* TimerReconnect;
+
+    // Shared state.
+    std::int32_t RttMax = 0;
+    std::int32_t RttMin = 255;
+    bool SessionReady = false;
+    bool FirstConnectionTestPending = false;
+    bool ApplyInProgress = false;
+    QString ChannelText = QStringLiteral("-");
+    bool LiveTimerWasOn = false;
+    bool ReconnectTimerWasOn = false;
+    bool SettingsChanged = false;
+    bool ConnectionTestAllowed = false;
+    QString HelpFile;
+
+    // Status bar: panel 0 the connection state, panel 1 what runs now.
+    void SetStatusPanelText(int panel, const QString& text);
+    QString StatusPanelText(int panel) const;
+    bool IsTabVisible(QWidget* page) const;
+    void SetTabVisible(QWidget* page, bool visible);
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    bool FormKeyDown(QKeyEvent* event);
+    void PageControlMainChange();
+    void ButtonOKClick();
+    void CancelBtnClick();
+    bool ApplicationEvents1Exception(std::exception_ptr exception);
+    void ApplicationEvents1Idle();
+    void DelayedInit();
+    void WMFactoryReset();
+    void WMDeviceRemoved();
+
+    // Connect sequence and the timer helpers around device operations.
+    void ConnectAndRead();
+    void SuspendTimers();
+    void ResumeTimers();
+    bool WriteSettings();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void customEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateBottomPanel(QWidget* parent);
+    void CreateStatusBar();
+
+    QLabel* FStatusPanels[2];
+    bool FShown = false;
+    bool FClosed = false;
+};

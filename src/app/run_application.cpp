@@ -1,0 +1,78 @@
+#include "run_application.h"
+
+#include "app/application.h"
+#include "app/main_form.h"
+#include "editor/check_config_result_dialog.h"
+#include "editor/generate_keys_dialog.h"
+#include "platform/single_instance.h"
+#include "platform/window_message.h"
+#include "select/select_device_dialog.h"
+#include "widgets/message_box.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+const char* const InstanceMutexName = "NORVEL_REMOTE_DEVICE_CONF_7c1e0a94-5d2b-4f3a-9e61-b8d4c2f07a35";
+
+namespace {
+
+bool HasDisplay() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+int RunApplication(int argc, char** argv) {
+    if (!HasDisplay()) {
+        std::fprintf(stderr,
+                     "norvel-config: no display found (neither DISPLAY nor WAYLAND_DISPLAY is "
+                     "set).\nStart it from a desktop session, under a virtual display "
+                     "(xvfb-run -a build/bin/norvel-config), or headless with "
+                     "QT_QPA_PLATFORM=offscreen.\n");
+        return 2;
+    }
+    TApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("norvel-config"));
+    application.setApplicationDisplayName(QStringLiteral("Norvel Remote Device Configuration"));
+
+    const QString instanceName = QString::fromLatin1(InstanceMutexName);
+    Platform::TSingleInstanceLock instance(instanceName);
+    if (!instance.Acquired()) {
+        MessageBox::Show(MessageBox::Kind::Error,
+                         QStringLiteral("Norvel Remote Device Configuration is already running!"),
+                         MessageBox::Buttons::Ok);
+        return 1;
+    }
+
+    std::unique_ptr<TMainForm> mainForm;
+    std::unique_ptr<TSelectDeviceDlg> selectDevice;
+    std::unique_ptr<TGenerateKeysDlg> generateKeys;
+    std::unique_ptr<TCheckConfigResultDlg> checkConfigResult;
+    try {
+        mainForm = std::make_unique<TMainForm>(application.arguments().mid(1));
+        selectDevice = std::make_unique<TSelectDeviceDlg>(mainForm.get());
+        generateKeys = std::make_unique<TGenerateKeysDlg>(mainForm.get());
+        checkConfigResult = std::make_unique<TCheckConfigResultDlg>(mainForm.get());
+    } catch (...) {
+        ReportUnhandledException(std::current_exception());
+        return UnhandledExceptionExitCode;
+    }
+    application.ExceptionHandler = [form = mainForm.get()](std::exception_ptr exception) {
+        return form->ApplicationEvents1Exception(exception);
+    };
+
+    // Other processes of the same user may ask for a factory reset.
+    Platform::TWindowMessageServer messages(instanceName, {WM_FACTORY_RESET}, [](quint32 message) {
+        Platform::PostToMainWindow(message);
+    });
+
+    mainForm->show();
+    const int exitCode = application.exec();
+    application.ExceptionHandler = nullptr;
+    return exitCode;
+}

@@ -1,0 +1,6 @@
+#include "generate_keys_dialog.h"
+
+TGenerateKeysDlg::TGenerateKeysDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("GenerateKeysDlg"));
+    setWindowTitle(QStringLiteral("Generate keys"));
+}

@@ -1,0 +1,35 @@
+#include "settings_page.h"
+
+#include "widgets/named_widget.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QVBoxLayout>
+
+TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent) {
+    GroupBoxAdvanced = new QGroupBox(QStringLiteral("Advanced Settings "));
+    CheckBoxWebserver = Named(new QCheckBox(QStringLiteral("Enable Webserver")), "CheckBoxWebserver");
+    auto* advanced = new QVBoxLayout(GroupBoxAdvanced);
+    advanced->addWidget(CheckBoxWebserver);
+
+    GBAdditional = Named(new QGroupBox(QStringLiteral(" Additional Settings ")), "GBAdditional");
+    CheckBoxLogSettings =
+        Named(new QCheckBox(QStringLiteral("Allow Changing Log Settings")), "CheckBoxLogSettings");
+    CheckBoxScriptUpload =
+        Named(new QCheckBox(QStringLiteral("Allow Script Upload")), "CheckBoxScriptUpload");
+    CheckBoxScriptControl =
+        Named(new QCheckBox(QStringLiteral("Allow Script Control")), "CheckBoxScriptControl");
+    CheckBoxUserData =
+        Named(new QCheckBox(QStringLiteral("Allow User Data Download")), "CheckBoxUserData");
+    CheckBoxDebugCmds =
+        Named(new QCheckBox(QStringLiteral("Allow Debug Commands")), "CheckBoxDebugCmds");
+    auto* additional = new QVBoxLayout(GBAdditional);
+    for (QCheckBox* box : {CheckBoxLogSettings, CheckBoxScriptUpload, CheckBoxScriptControl,
+                           CheckBoxUserData, CheckBoxDebugCmds})
+        additional->addWidget(box);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(GroupBoxAdvanced);
+    layout->addWidget(GBAdditional);
+    layout->addStretch(1);
+}

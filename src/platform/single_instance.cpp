@@ -1,0 +1,117 @@
+#include "single_instance.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QtEndian>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Platform {
+namespace {
+
+QString SocketPath(const QString& name) {
+    return UserRuntimeDirectory() + QLatin1Char('/') + name + QStringLiteral(".sock");
+}
+
+bool PeerIsSameUser(QLocalSocket* socket) {
+    struct ucred credentials {};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
+                     &credentials, &length) != 0)
+        return false;
+    return credentials.uid == ::getuid();
+}
+
+} // namespace
+
+QString UserRuntimeDirectory() {
+    // Qt creates and checks this folder (owned by the user, mode 0700) and
+    // falls back to a private folder under the temporary directory.
+    QString directory = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (directory.isEmpty())
+        directory = QDir::tempPath() + QStringLiteral("/runtime-%1").arg(::getuid());
+    return directory;
+}
+
+TSingleInstanceLock::TSingleInstanceLock(const QString& name) {
+    const QByteArray path =
+        QFile::encodeName(UserRuntimeDirectory() + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    FFd = fd;
+}
+
+TSingleInstanceLock::~TSingleInstanceLock() {
+    if (FFd >= 0)
+        ::close(FFd); // releases the lock
+}
+
+TWindowMessageServer::TWindowMessageServer(const QString& name, QList<quint32> allowed,
+                                           Handler handler, QObject* parent)
+    : QObject(parent), FAllowed(std::move(allowed)), FHandler(std::move(handler)),
+      FServer(new QLocalServer(this)) {
+    const QString path = SocketPath(name);
+    // Only the holder of the instance lock creates the server, so a socket
+    // file left behind is a crashed instance's.
+    QLocalServer::removeServer(path);
+    FServer->setSocketOptions(QLocalServer::UserAccessOption);
+    FServer->listen(path);
+    connect(FServer, &QLocalServer::newConnection, this, &TWindowMessageServer::AcceptConnections);
+}
+
+TWindowMessageServer::~TWindowMessageServer() {
+    FServer->close();
+}
+
+bool TWindowMessageServer::IsListening() const {
+    return FServer->isListening();
+}
+
+QString TWindowMessageServer::ServerPath() const {
+    return FServer->fullServerName();
+}
+
+void TWindowMessageServer::AcceptConnections() {
+    while (QLocalSocket* socket = FServer->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!PeerIsSameUser(socket)) {
+            socket->abort();
+            continue;
+        }
+        auto drain = [this, socket] {
+            while (socket->bytesAvailable() >= 4) {
+                char data[4];
+                socket->read(data, 4);
+                const quint32 message = qFromLittleEndian<quint32>(data);
+                if (FAllowed.contains(message) && FHandler)
+                    FHandler(message);
+            }
+        };
+        connect(socket, &QLocalSocket::readyRead, this, drain);
+        drain();
+    }
+}
+
+bool SendWindowMessage(const QString& name, quint32 message, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(SocketPath(name));
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    char data[4];
+    qToLittleEndian<quint32>(message, data);
+    socket.write(data, 4);
+    const bool written = socket.waitForBytesWritten(timeoutMs);
+    socket.disconnectFromServer();
+    return written;
+}
+
+} // namespace Platform

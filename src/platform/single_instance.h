@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+
+namespace Platform {
+
+// A per-user lock that marks the one running instance of the program. The
+// kernel holds it (flock on a file in the user's private runtime folder), so a
+// crashed instance leaves nothing stale behind.
+class TSingleInstanceLock {
+public:
+    explicit TSingleInstanceLock(const QString& name);
+    ~TSingleInstanceLock();
+    TSingleInstanceLock(const TSingleInstanceLock&) = delete;
+    TSingleInstanceLock& operator=(const TSingleInstanceLock&) = delete;
+
+    // False when another instance holds the lock, or when no lock could be made.
+    bool Acquired() const { return FFd >= 0; }
+
+private:
+    int FFd = -1;
+};
+
+// The user's private runtime folder (mode 0700, owned by the user) in which
+// the lock and the message socket live.
+QString UserRuntimeDirectory();
+
+// Window messages from other processes of the same user, received on a local
+// socket in the user's runtime folder. A peer of another user is refused, and
+// only the messages in the allowed list are passed on.
+class TWindowMessageServer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(quint32 message)>;
+
+    TWindowMessageServer(const QString& name, QList<quint32> allowed, Handler handler,
+                         QObject* parent = nullptr);
+    ~TWindowMessageServer() override;
+
+    bool IsListening() const;
+    QString ServerPath() const;
+
+private:
+    void AcceptConnections();
+
+    QList<quint32> FAllowed;
+    Handler FHandler;
+    QLocalServer* FServer;
+};
+
+// Sends a window message to the running instance; true when it was delivered.
+bool SendWindowMessage(const QString& name, quint32 message, int timeoutMs = 2000);
+
+} // namespace Platform

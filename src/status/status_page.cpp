@@ -1,0 +1,64 @@
+#include "status_page.h"
+
+#include "widgets/named_widget.h"
+#include "widgets/progress_bar.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+QLineEdit* ReadOnlyEdit(const char* name) {
+    auto* edit = Named(new QLineEdit, name);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+} // namespace
+
+TStatusPage::TStatusPage(QWidget* parent) : QWidget(parent) {
+    GroupBoxCurrentSettings = new QGroupBox(QStringLiteral(" Current Settings "));
+    FPConnectEdit = ReadOnlyEdit("FPConnectEdit");
+    FPnetmode = ReadOnlyEdit("FPnetmode");
+    FPchannelEdit = ReadOnlyEdit("FPchannelEdit");
+    FPencryptionEdit = ReadOnlyEdit("FPencryptionEdit");
+    EditMACAddr = ReadOnlyEdit("EditMACAddr");
+    LabelMACAddr = new QLabel(QStringLiteral("MAC address"));
+    auto* current = new QFormLayout(GroupBoxCurrentSettings);
+    current->addRow(QStringLiteral("Network Name (SSID)"), FPConnectEdit);
+    current->addRow(QStringLiteral("Network Mode"), FPnetmode);
+    current->addRow(QStringLiteral("Channel"), FPchannelEdit);
+    current->addRow(QStringLiteral("Encryption"), FPencryptionEdit);
+    current->addRow(LabelMACAddr, EditMACAddr);
+    // The MAC address field is never filled.
+    LabelMACAddr->hide();
+    EditMACAddr->hide();
+
+    GroupBoxConnection = new QGroupBox(QStringLiteral(" Connection "));
+    StaticConnStatus = Named(new QLabel, "StaticConnStatus");
+    StaticConnStatus->setStyleSheet(QStringLiteral("color: red;"));
+    EditConnSpeed = ReadOnlyEdit("EditConnSpeed");
+    StaticTextRoundtripTime = Named(new QLabel, "StaticTextRoundtripTime");
+    ProgressBarSigStrength = Named(new TProgressBar, "ProgressBarSigStrength");
+    ProgressBarSigStrength->setTextVisible(false);
+    SignalStLabel2 = Named(new QLabel, "SignalStLabel2");
+    SignalStLabel2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SignalStLabel2->setMinimumWidth(60);
+    auto* signalRow = new QHBoxLayout;
+    signalRow->addWidget(ProgressBarSigStrength, 1);
+    signalRow->addWidget(SignalStLabel2);
+    auto* connection = new QFormLayout(GroupBoxConnection);
+    connection->addRow(QStringLiteral("Connection Status"), StaticConnStatus);
+    connection->addRow(QStringLiteral("Connection Speed"), EditConnSpeed);
+    connection->addRow(QStringLiteral("Roundtrip Time"), StaticTextRoundtripTime);
+    connection->addRow(QStringLiteral("Signal Strength"), signalRow);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(GroupBoxCurrentSettings);
+    layout->addWidget(GroupBoxConnection);
+    layout->addStretch(1);
+}

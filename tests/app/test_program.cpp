@@ -1,0 +1,83 @@
+// The program as a user starts it.
+
+#include "platform/single_instance.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestProgram : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir runtime;
+    const QString program = QStringLiteral(NORVEL_BIN_DIR "/norvel-config");
+    const QString instanceName =
+        QStringLiteral("NORVEL_REMOTE_DEVICE_CONF_7c1e0a94-5d2b-4f3a-9e61-b8d4c2f07a35");
+
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        return environment;
+    }
+
+    QString SocketPath() const { return runtime.filePath(instanceName + QStringLiteral(".sock")); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(runtime.isValid());
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    }
+
+    void secondInstanceIsRefused() {
+        QProcess first;
+        first.setProcessEnvironment(Environment());
+        first.start(program, {});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(SocketPath()), 20000);
+
+        QProcess second;
+        second.setProcessEnvironment(Environment());
+        second.start(program, {QStringLiteral("-debug")});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY(second.readAllStandardError().contains(
+            "Norvel Remote Device Configuration is already running!"));
+
+        // Another process of the user may ask for a factory reset; without a
+        // device session it changes nothing and the program keeps running.
+        QVERIFY(Platform::SendWindowMessage(instanceName, 0x8002));
+        QTest::qWait(200);
+        QCOMPARE(first.state(), QProcess::Running);
+        first.kill();
+        first.waitForFinished();
+    }
+
+    void malformedChannelStopsTheStart() {
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.start(program, {QStringLiteral("-usechannel=abc")});
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(process.readAllStandardError().contains("'abc' is not a valid integer value"));
+    }
+
+    void withoutDisplaySaysWhatToDo() {
+        QProcessEnvironment environment = Environment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, {});
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY(process.readAllStandardError().contains("no display found"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "test_program.moc"
