@@ -33,7 +33,9 @@ DEVSIM_EXPORT BusStatus nvFlashLeds(std::int32_t, std::int32_t, std::int32_t) {
 // Entry points that this library does not implement.
 #define DEVSIM_CALLED(name, member)
 #define DEVSIM_UNSUPPORTED(name, member)                                                           \
-    DEVSIM_EXPORT BusStatus name() { return BUS_ERR_NOT_IMPLEMENTED; }
+    DEVSIM_EXPORT BusStatus name() {                                                               \
+        return BUS_ERR_NOT_IMPLEMENTED;                                                            \
+    }
 #define DEVSIM_SECOND(name, member)
 #define DEVSIM_EMPTY(member)
 BUS_FUNCTION_LIST(DEVSIM_CALLED, DEVSIM_UNSUPPORTED, DEVSIM_SECOND, DEVSIM_EMPTY)

@@ -9,7 +9,8 @@ DEVSIM_EXPORT NvrStatus nvrInitializeLibrary() {
     return NVR_OK;
 }
 
-DEVSIM_EXPORT NvrStatus nvrConfigOpen(std::int32_t, std::int32_t, const char*, std::int32_t* handle) {
+DEVSIM_EXPORT NvrStatus nvrConfigOpen(std::int32_t, std::int32_t, const char*,
+                                      std::int32_t* handle) {
     if (!handle)
         return NVR_ERR_PARAMETER;
     *handle = -1;
@@ -22,7 +23,9 @@ DEVSIM_EXPORT NvrStatus nvrDiscoveryGetResults(std::int32_t, void* record) {
 
 // Entry points that this library does not implement.
 #define DEVSIM_UNSUPPORTED(name)                                                                   \
-    DEVSIM_EXPORT NvrStatus name() { return NVR_ERR_NOT_SUPPORTED; }
+    DEVSIM_EXPORT NvrStatus name() {                                                               \
+        return NVR_ERR_NOT_SUPPORTED;                                                              \
+    }
 DEVSIM_UNSUPPORTED(nvrUnloadLibrary)
 DEVSIM_UNSUPPORTED(nvrGetErrorText)
 DEVSIM_UNSUPPORTED(nvrGetVersion)

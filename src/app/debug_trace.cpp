@@ -4,6 +4,7 @@
 #include "platform/debug_output.h"
 
 #include <QRegularExpression>
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -75,7 +76,8 @@ QString MaskSecrets(const QString& text) {
         const QString value = match.captured(doubleQuoted ? 3 : 4);
         const QChar quote = doubleQuoted ? QLatin1Char('"') : QLatin1Char('\'');
         result += QStringView(text).mid(last, match.capturedStart() - last);
-        result += match.captured(1) + match.captured(2) + quote + (value.isEmpty() ? QString() : mask) + quote;
+        result += match.captured(1) + match.captured(2) + quote +
+                  (value.isEmpty() ? QString() : mask) + quote;
         last = match.capturedEnd();
     }
     result += QStringView(text).mid(last);

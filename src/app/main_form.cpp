@@ -48,9 +48,8 @@ public:
 };
 
 bool IsKey(const QKeyEvent* event, int key) {
-    return event->key() == key &&
-           (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) ==
-               Qt::ControlModifier;
+    return event->key() == key && (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier |
+                                                         Qt::ShiftModifier)) == Qt::ControlModifier;
 }
 
 } // namespace
@@ -324,7 +323,6 @@ bool TMainForm::WriteSettings() {
         return false;
     return false;
 }
-
 
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+
 #include <cstdint>
 #include <exception>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+
 #include <atomic>
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 #include "platform/dynamic_library.h"
 
 #include <QString>
+
 #include <array>
 
 TRemoteFunctions RemoteLib;
@@ -29,7 +30,9 @@ template <typename Function> Function As(void* address) {
 
 const TEntry<TRemoteFunctions> RemoteEntries[] = {
 #define NVR_ENTRY(name)                                                                            \
-    {#name, [](TRemoteFunctions& t, void* a) { t.name = As<name##_t>(a); }},
+    {#name, [](TRemoteFunctions& t, void* a) {                                                     \
+         t.name = As<name##_t>(a);                                                                 \
+     }},
     NVR_FUNCTION_LIST(NVR_ENTRY)
 #undef NVR_ENTRY
 };
@@ -37,9 +40,13 @@ static_assert(std::size(RemoteEntries) == RemoteFunctionCount);
 
 const TEntry<TBusFunctions> BusEntries[] = {
 #define BUS_CALLED(name, member)                                                                   \
-    {#name, [](TBusFunctions& t, void* a) { t.member = As<name##_t>(a); }},
+    {#name, [](TBusFunctions& t, void* a) {                                                        \
+         t.member = As<name##_t>(a);                                                               \
+     }},
 #define BUS_UNUSED(name, member)                                                                   \
-    {#name, [](TBusFunctions& t, void* a) { t.member = As<busUnused_t>(a); }},
+    {#name, [](TBusFunctions& t, void* a) {                                                        \
+         t.member = As<busUnused_t>(a);                                                            \
+     }},
 #define BUS_EMPTY(member) {nullptr, nullptr},
     BUS_FUNCTION_LIST(BUS_CALLED, BUS_UNUSED, BUS_UNUSED, BUS_EMPTY)
 #undef BUS_CALLED
@@ -68,9 +75,8 @@ void LoadModule(void*& module, Table& table, const TEntry<Table> (&entries)[N],
             continue;
         void* address = Platform::ResolveLibrarySymbol(module, entry.Name);
         if (!address)
-            throw ELibraryLoadError(QString::fromLatin1(missingMessage)
-                                        .arg(QLatin1String(entry.Name))
-                                        .toStdString());
+            throw ELibraryLoadError(
+                QString::fromLatin1(missingMessage).arg(QLatin1String(entry.Name)).toStdString());
         entry.Fill(table, address);
     }
 }

@@ -29,10 +29,10 @@ TConfigurePage::TConfigurePage(QWidget* parent) : QWidget(parent) {
     ButtonBrowseNetworks =
         Named(new QPushButton(QStringLiteral("&Browse Networks...")), "ButtonBrowseNetworks");
     // Kept for the document's sake; never shown.
-    MaxPComboBox = Named(new QComboBox, "MaxPComboBox");
+    MaxPComboBox = Named(new QComboBox(this), "MaxPComboBox");
     MaxPComboBox->addItems({QStringLiteral("-9"), QStringLiteral("+128")});
-    DataRComboBox = Named(new QComboBox, "DataRComboBox");
-    LinkAdComboBox = Named(new QComboBox, "LinkAdComboBox");
+    DataRComboBox = Named(new QComboBox(this), "DataRComboBox");
+    LinkAdComboBox = Named(new QComboBox(this), "LinkAdComboBox");
     LinkAdComboBox->addItems({QStringLiteral("On"), QStringLiteral("Off")});
     for (QComboBox* hidden : {MaxPComboBox, DataRComboBox, LinkAdComboBox})
         hidden->hide();

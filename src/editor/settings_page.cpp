@@ -8,7 +8,8 @@
 
 TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent) {
     GroupBoxAdvanced = new QGroupBox(QStringLiteral("Advanced Settings "));
-    CheckBoxWebserver = Named(new QCheckBox(QStringLiteral("Enable Webserver")), "CheckBoxWebserver");
+    CheckBoxWebserver =
+        Named(new QCheckBox(QStringLiteral("Enable Webserver")), "CheckBoxWebserver");
     auto* advanced = new QVBoxLayout(GroupBoxAdvanced);
     advanced->addWidget(CheckBoxWebserver);
 

@@ -5,6 +5,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QtEndian>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -38,8 +39,8 @@ QString UserRuntimeDirectory() {
 }
 
 TSingleInstanceLock::TSingleInstanceLock(const QString& name) {
-    const QByteArray path =
-        QFile::encodeName(UserRuntimeDirectory() + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    const QByteArray path = QFile::encodeName(UserRuntimeDirectory() + QLatin1Char('/') + name +
+                                              QStringLiteral(".lock"));
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;

@@ -1,6 +1,7 @@
 #include "window_message.h"
 
 #include <QCoreApplication>
+
 #include <mutex>
 
 namespace Platform {

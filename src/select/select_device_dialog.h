@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+
 #include <cstdint>
 
 // The device selection wizard.

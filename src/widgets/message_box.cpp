@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+
 #include <cstdio>
 
 namespace MessageBox {

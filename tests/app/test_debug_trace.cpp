@@ -3,6 +3,7 @@
 #include "platform/debug_output.h"
 
 #include <QTest>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,15 +76,19 @@ private slots:
     void masksSecretAttributes_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("masked");
-        QTest::newRow("device access") << R"(<DEVICE_ACCESS level="PROTECTED" password="s3cret"/>)"
-                                       << R"(<DEVICE_ACCESS level="PROTECTED" password="********"/>)";
-        QTest::newRow("wpa") << R"(<WPA_WPA2 group_encryption="AES" passphrase="my pass" key="00ff"/>)"
-                             << R"(<WPA_WPA2 group_encryption="AES" passphrase="********" key="********"/>)";
-        QTest::newRow("wep keys") << R"(<WEP64_WEP128 key1="0102030405" key4='aabbccddee' active_key="1"/>)"
-                                  << R"(<WEP64_WEP128 key1="********" key4='********' active_key="1"/>)";
+        QTest::newRow("device access")
+            << R"(<DEVICE_ACCESS level="PROTECTED" password="s3cret"/>)"
+            << R"(<DEVICE_ACCESS level="PROTECTED" password="********"/>)";
+        QTest::newRow("wpa")
+            << R"(<WPA_WPA2 group_encryption="AES" passphrase="my pass" key="00ff"/>)"
+            << R"(<WPA_WPA2 group_encryption="AES" passphrase="********" key="********"/>)";
+        QTest::newRow("wep keys")
+            << R"(<WEP64_WEP128 key1="0102030405" key4='aabbccddee' active_key="1"/>)"
+            << R"(<WEP64_WEP128 key1="********" key4='********' active_key="1"/>)";
         QTest::newRow("empty stays empty") << R"(<CONFIG_PROTECTION protected="NO" password=""/>)"
                                            << R"(<CONFIG_PROTECTION protected="NO" password=""/>)";
-        QTest::newRow("spaces around =") << R"(<X key = "abc"/>)" << R"(<X key = "********"/>)";
+        QTest::newRow("spaces around =") << R"(<X key = "abc"/>)"
+                                         << R"(<X key = "********"/>)";
         QTest::newRow("other names untouched")
             << R"(<X key5="1" mykey="2" active_key="3" ssid="key"/>)"
             << R"(<X key5="1" mykey="2" active_key="3" ssid="key"/>)";

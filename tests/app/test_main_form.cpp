@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
 #include <memory>
 
 namespace {
@@ -32,7 +33,8 @@ class TThrower : public QObject {
 public:
     bool event(QEvent* event) override {
         if (event->type() == QEvent::User)
-            throw std::runtime_error("Can not load the CAN driver - is it correctly installed? (Error 0x0000007e)");
+            throw std::runtime_error(
+                "Can not load the CAN driver - is it correctly installed? (Error 0x0000007e)");
         return QObject::event(event);
     }
 };
@@ -61,9 +63,10 @@ private slots:
     void frameAfterCreation() {
         TMainForm form({});
         QCOMPARE(form.windowTitle(), QStringLiteral("Norvel Remote Device Configuration"));
-        const QStringList captions = {" Stat&us ", " &Configuration ", " &Security ", " &Network ",
-                                      " &Accessibility ", " Se&ttings ", " &Info "};
-        const QStringList names = {"TabSheetStatus", "TabSheetConfigure", "TabSheetSecurity",
+        const QStringList captions = {" Stat&us ",  " &Configuration ", " &Security ",
+                                      " &Network ", " &Accessibility ", " Se&ttings ",
+                                      " &Info "};
+        const QStringList names = {"TabSheetStatus",  "TabSheetConfigure",     "TabSheetSecurity",
                                    "TabSheetNetwork", "TabSheetAccessibility", "TabSheetSettings",
                                    "TabSheetInfo"};
         QCOMPARE(form.PageControlMain->count(), 7);
@@ -77,12 +80,17 @@ private slots:
         QVERIFY(form.findChild<QComboBox*>(QStringLiteral("EncrypComboBox")) != nullptr);
 
         QCOMPARE(ComboItems(form.SecurityPage->EncrypComboBox),
-                 (QList<QPair<QString, int>>{{"Open", 0}, {"WEP (64-bit)", 1}, {"WEP (128-bit)", 2},
-                                             {"WPA-PSK", 4}, {"WPA2-PSK", 5}}));
+                 (QList<QPair<QString, int>>{{"Open", 0},
+                                             {"WEP (64-bit)", 1},
+                                             {"WEP (128-bit)", 2},
+                                             {"WPA-PSK", 4},
+                                             {"WPA2-PSK", 5}}));
         QCOMPARE(form.SecurityPage->EncrypComboBox->currentData().toInt(), 5);
         QCOMPARE(ComboItems(form.ConfigurePage->RegDomainComboBox),
-                 (QList<QPair<QString, int>>{{"World", 3}, {"North America (FCC)", 2},
-                                             {"Europe (ETSI)", 1}, {"Japan (TELEC)", 0},
+                 (QList<QPair<QString, int>>{{"World", 3},
+                                             {"North America (FCC)", 2},
+                                             {"Europe (ETSI)", 1},
+                                             {"Japan (TELEC)", 0},
                                              {"China (MII)", 4}}));
         QCOMPARE(form.ConfigurePage->RegDomainComboBox->currentIndex(), -1);
         QVERIFY(form.AccessibilityPage->GroupBox6->isHidden());
@@ -240,7 +248,9 @@ private slots:
                                                "installed? (Error 0x0000007e)"));
         // A handler that takes the exception keeps the loop running.
         int handled = 0;
-        application->ExceptionHandler = [&](std::exception_ptr) { return ++handled > 0; };
+        application->ExceptionHandler = [&](std::exception_ptr) {
+            return ++handled > 0;
+        };
         QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
         QTRY_COMPARE(handled, 1);
         application->ExceptionHandler = nullptr;

@@ -19,14 +19,17 @@ private slots:
             << QStringList{"-usechannel=3", "-debug"} << true << false << false << false << 3;
         QTest::newRow("capital U ignored")
             << QStringList{"-Usechannel=3"} << false << false << false << false << -1;
-        QTest::newRow("last channel wins")
-            << QStringList{"-usechannel=3", "-usechannel=-2"} << false << false << false << false << -2;
-        QTest::newRow("plus sign") << QStringList{"-usechannel=+7"} << false << false << false << false << 7;
-        QTest::newRow("all flags")
-            << QStringList{"-anydevice", "-dumpconfigfile", "-dumpconfig"} << false << true << true << true << -1;
+        QTest::newRow("last channel wins") << QStringList{"-usechannel=3", "-usechannel=-2"}
+                                           << false << false << false << false << -2;
+        QTest::newRow("plus sign")
+            << QStringList{"-usechannel=+7"} << false << false << false << false << 7;
+        QTest::newRow("all flags") << QStringList{"-anydevice", "-dumpconfigfile", "-dumpconfig"}
+                                   << false << true << true << true << -1;
         QTest::newRow("compared in full")
-            << QStringList{"-debugx", "-dumpconfig2", "debug", "-DEBUG"} << false << false << false << false << -1;
-        QTest::newRow("unknown ignored") << QStringList{"--help", "x"} << false << false << false << false << -1;
+            << QStringList{"-debugx", "-dumpconfig2", "debug", "-DEBUG"} << false << false << false
+            << false << -1;
+        QTest::newRow("unknown ignored")
+            << QStringList{"--help", "x"} << false << false << false << false << -1;
     }
     void parses() {
         QFETCH(QStringList, arguments);
@@ -53,7 +56,8 @@ private slots:
             ParseCommandLine({QStringLiteral("-debug"), argument});
             QFAIL("no exception");
         } catch (const EConvertError& error) {
-            QVERIFY(QString::fromUtf8(error.what()).endsWith(QStringLiteral("is not a valid integer value")));
+            QVERIFY(QString::fromUtf8(error.what())
+                        .endsWith(QStringLiteral("is not a valid integer value")));
         }
     }
 

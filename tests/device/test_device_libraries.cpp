@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -130,10 +131,13 @@ private slots:
     void missingLibraries() {
         UseFolder("missing");
         QCOMPARE(LoadError(LoadRemoteLibrary),
-                 QStringLiteral("Can not load REVAVI.DLL  - is it correctly installed? (Error 0x0000007e)"));
+                 QStringLiteral(
+                     "Can not load REVAVI.DLL  - is it correctly installed? (Error 0x0000007e)"));
         QVERIFY(!RemoteLibraryLoaded());
-        QCOMPARE(LoadError(LoadBusLibrary),
-                 QStringLiteral("Can not load the CAN driver - is it correctly installed? (Error 0x0000007e)"));
+        QCOMPARE(
+            LoadError(LoadBusLibrary),
+            QStringLiteral(
+                "Can not load the CAN driver - is it correctly installed? (Error 0x0000007e)"));
         // The loader's own explanation goes to the trace, also without "-debug".
         QCOMPARE(traces.size(), size_t(2));
         QVERIFY(QString::fromStdString(traces[0]).contains(QStringLiteral("librevavi.so")));
@@ -142,12 +146,14 @@ private slots:
     void fileThatIsNoLibrary() {
         UseFolder("broken");
         QCOMPARE(LoadError(LoadRemoteLibrary),
-                 QStringLiteral("Can not load REVAVI.DLL  - is it correctly installed? (Error 0x000000c1)"));
+                 QStringLiteral(
+                     "Can not load REVAVI.DLL  - is it correctly installed? (Error 0x000000c1)"));
     }
 
     void missingEntryPointStopsTheLoad() {
         UseFolder("nostop");
-        QCOMPARE(LoadError(LoadRemoteLibrary), QStringLiteral("REVAVI: function nvrServiceStop not found."));
+        QCOMPARE(LoadError(LoadRemoteLibrary),
+                 QStringLiteral("REVAVI: function nvrServiceStop not found."));
         // The table is filled up to the missing name and the library is not
         // initialised; a later request sees the module and does not retry.
         QVERIFY(RemoteLib.nvrServiceStart != nullptr);
@@ -162,7 +168,8 @@ private slots:
         QFile::copy(QStringLiteral(NORVEL_TEST_LIBS "/nostop/librevavi.so"),
                     temp.filePath(QStringLiteral("libbuslib32.so")));
         Platform::SetLibraryDirectoryForTesting(temp.path().toStdString());
-        QCOMPARE(LoadError(LoadBusLibrary), QStringLiteral("BUSLIB: function busLocateHardware not found."));
+        QCOMPARE(LoadError(LoadBusLibrary),
+                 QStringLiteral("BUSLIB: function busLocateHardware not found."));
     }
 };
 

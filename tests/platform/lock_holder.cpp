@@ -4,6 +4,7 @@
 #include "platform/single_instance.h"
 
 #include <QCoreApplication>
+
 #include <cstdio>
 
 int main(int argc, char** argv) {

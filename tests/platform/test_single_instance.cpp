@@ -20,7 +20,8 @@ class TestSingleInstance : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(runtime.isValid());
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         QCOMPARE(Platform::UserRuntimeDirectory(), runtime.path());
     }

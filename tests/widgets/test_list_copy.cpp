@@ -16,8 +16,9 @@ private slots:
         list.setColumnCount(3);
         list.setSelectionMode(QAbstractItemView::MultiSelection);
         for (int row = 0; row < 6; ++row)
-            list.addTopLevelItem(new QTreeWidgetItem(
-                {QStringLiteral("Row%1").arg(row), QStringLiteral("v%1").arg(row), QStringLiteral("t")}));
+            list.addTopLevelItem(
+                new QTreeWidgetItem({QStringLiteral("Row%1").arg(row),
+                                     QStringLiteral("v%1").arg(row), QStringLiteral("t")}));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
 
@@ -34,7 +35,8 @@ private slots:
         list.topLevelItem(5)->setSelected(true);
         list.topLevelItem(2)->setSelected(true);
         CopyListViewSelection(&list);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Row2\tv2\tt\t\r\nRow5\tv5\tt\t\r\n"));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("Row2\tv2\tt\t\r\nRow5\tv5\tt\t\r\n"));
     }
 
     void nothingSelectedKeepsClipboard() {

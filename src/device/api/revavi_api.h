@@ -64,9 +64,10 @@ enum : std::int32_t { NVR_MODE_READ = 0, NVR_MODE_WRITE = 1, NVR_MODE_ERASE = 2 
 using nvrInitializeLibrary_t = NvrStatus (*)();
 using nvrUnloadLibrary_t = NvrStatus (*)();
 using nvrGetErrorText_t = NvrStatus (*)(NvrStatus status, char* buffer, std::int32_t size);
-using nvrGetVersion_t = NvrStatus (*)(std::int32_t* major, std::int32_t* minor, std::int32_t* build);
-using nvrConfigOpen_t = NvrStatus (*)(std::int32_t channel, std::int32_t mode,
-                                      const char* password, std::int32_t* handle);
+using nvrGetVersion_t = NvrStatus (*)(std::int32_t* major, std::int32_t* minor,
+                                      std::int32_t* build);
+using nvrConfigOpen_t = NvrStatus (*)(std::int32_t channel, std::int32_t mode, const char* password,
+                                      std::int32_t* handle);
 using nvrConfigOpenEx_t = NvrStatus (*)(std::int32_t channel, std::int32_t mode,
                                         const char* password, std::int32_t* handle,
                                         std::int32_t timeoutMs);
@@ -111,8 +112,7 @@ using nvrNetworkGenerateWepKeys_t = NvrStatus (*)(const char* passphrase, char* 
 // 64 hexadecimal digits (65-byte buffer).
 using nvrNetworkGenerateWpaKeys_t = NvrStatus (*)(const char* passphrase, const char* ssid,
                                                   char* key);
-using nvrNetworkGetHostName_t = NvrStatus (*)(std::int32_t handle, char* buffer,
-                                              std::int32_t size);
+using nvrNetworkGetHostName_t = NvrStatus (*)(std::int32_t handle, char* buffer, std::int32_t size);
 using nvrHostName_t = NvrStatus (*)(char* buffer, std::int32_t size);
 using nvrDiscoveryGetDefaultAddresses_t = NvrStatus (*)(NetAddress* list, std::int32_t size,
                                                         std::int32_t* count, std::int32_t flags);
