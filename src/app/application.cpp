@@ -1,6 +1,6 @@
 #include "application.h"
 
-#include "widgets/message_box.h"
+#include "app/message_box.h"
 
 #include <cstdio>
 

@@ -1,6 +1,7 @@
 #include "main_form.h"
 
 #include "app/debug_trace.h"
+#include "app/message_box.h"
 #include "app/startup_options.h"
 #include "device/device_libraries.h"
 #include "editor/accessibility_page.h"
@@ -12,7 +13,6 @@
 #include "status/info_page.h"
 #include "status/status_page.h"
 #include "widgets/list_copy.h"
-#include "widgets/message_box.h"
 #include "widgets/named_widget.h"
 #include "widgets/progress_bar.h"
 

@@ -2,12 +2,13 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
+#include "app/message_box.h"
 #include "editor/check_config_result_dialog.h"
 #include "editor/generate_keys_dialog.h"
 #include "platform/single_instance.h"
 #include "platform/window_message.h"
 #include "select/select_device_dialog.h"
-#include "widgets/message_box.h"
+#include "widgets/message_box_presenter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,7 @@ int RunApplication(int argc, char** argv) {
     TApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("norvel-config"));
     application.setApplicationDisplayName(QStringLiteral("Norvel Remote Device Configuration"));
+    InstallWidgetMessageBoxes();
 
     const QString instanceName = QString::fromLatin1(InstanceMutexName);
     Platform::TSingleInstanceLock instance(instanceName);

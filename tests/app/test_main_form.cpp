@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/main_form.h"
+#include "app/message_box.h"
 #include "app/startup_options.h"
 #include "device/device_libraries.h"
 #include "editor/accessibility_page.h"
@@ -10,7 +11,6 @@
 #include "platform/window_message.h"
 #include "status/info_page.h"
 #include "status/status_page.h"
-#include "widgets/message_box.h"
 #include "widgets/progress_bar.h"
 
 #include <QClipboard>

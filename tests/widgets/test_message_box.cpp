@@ -1,4 +1,5 @@
-#include "widgets/message_box.h"
+#include "app/message_box.h"
+#include "widgets/message_box_presenter.h"
 
 #include <QDialog>
 #include <QTest>
@@ -31,21 +32,28 @@ private slots:
     void dialogsGoToTheHandler() {
         MessageBox::TTestScope scope;
         QDialog dialog;
-        QCOMPARE(MessageBox::ExecDialog(&dialog), int(QDialog::Rejected));
-        QDialog* seen = nullptr;
-        scope.SetDialogHandler([&](QDialog* d) {
+        QCOMPARE(ExecDialog(&dialog), int(QDialog::Rejected));
+        QObject* seen = nullptr;
+        scope.SetDialogHandler([&](QObject* d) {
             seen = d;
             return int(QDialog::Accepted);
         });
-        QCOMPARE(MessageBox::ExecDialog(&dialog), int(QDialog::Accepted));
+        QCOMPARE(ExecDialog(&dialog), int(QDialog::Accepted));
         QCOMPARE(seen, &dialog);
     }
 
     void headlessRunAnswersAsClosed() {
         // Offscreen, with no test scope: nothing blocks.
+        InstallWidgetMessageBoxes();
         QCOMPARE(MessageBox::Show(MessageBox::Kind::Information, QStringLiteral("Done"),
                                   MessageBox::Buttons::OkCancel),
                  MessageBox::Result::Cancel);
+        QDialog dialog;
+        QCOMPARE(ExecDialog(&dialog), int(QDialog::Rejected));
+        MessageBox::SetPresenter({});
+        QCOMPARE(MessageBox::Show(MessageBox::Kind::Error, QStringLiteral("No window"),
+                                  MessageBox::Buttons::Ok),
+                 MessageBox::Result::Ok);
     }
 };
 

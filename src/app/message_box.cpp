@@ -1,0 +1,116 @@
+#include "message_box.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace MessageBox {
+namespace {
+
+struct TTestState {
+    bool active = false;
+    QList<Result> answers;
+    QList<TShown> shown;
+    std::function<int(QObject*)> dialogHandler;
+};
+
+TTestState& TestState() {
+    static TTestState state;
+    return state;
+}
+
+Presenter& InstalledPresenter() {
+    static Presenter presenter;
+    return presenter;
+}
+
+} // namespace
+
+Result DismissAnswer(Buttons buttons) {
+    switch (buttons) {
+    case Buttons::Ok:
+        return Result::Ok;
+    case Buttons::OkCancel:
+    case Buttons::YesNoCancel:
+        return Result::Cancel;
+    case Buttons::OkAbort:
+        return Result::Abort;
+    case Buttons::YesNo:
+        return Result::No;
+    }
+    return Result::Cancel;
+}
+
+QString TitleFor(Kind kind) {
+    switch (kind) {
+    case Kind::Error:
+        return QStringLiteral("Error");
+    case Kind::Warning:
+        return QStringLiteral("Warning");
+    case Kind::Information:
+        return QStringLiteral("Information");
+    case Kind::Confirmation:
+        return QStringLiteral("Confirm");
+    case Kind::Plain:
+        break;
+    }
+    return QString();
+}
+
+Result Show(Kind kind, const QString& text, Buttons buttons, QObject* parent) {
+    TTestState& state = TestState();
+    if (state.active) {
+        state.shown.append({kind, text, buttons});
+        return state.answers.isEmpty() ? DismissAnswer(buttons) : state.answers.takeFirst();
+    }
+    if (InstalledPresenter())
+        return InstalledPresenter()(kind, text, buttons, parent);
+    // Nobody can answer: say what the box showed and take the answer of a
+    // user who closes it.
+    const QString title =
+        TitleFor(kind).isEmpty() ? QCoreApplication::applicationName() : TitleFor(kind);
+    std::fprintf(stderr, "[%s] %s\n", qPrintable(title),
+                 qPrintable(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
+    std::fflush(stderr);
+    return DismissAnswer(buttons);
+}
+
+void SetPresenter(Presenter presenter) {
+    InstalledPresenter() = std::move(presenter);
+}
+
+TTestScope::TTestScope() {
+    TestState() = TTestState{};
+    TestState().active = true;
+}
+
+TTestScope::~TTestScope() {
+    TestState() = TTestState{};
+}
+
+void TTestScope::QueueAnswer(Result answer) {
+    TestState().answers.append(answer);
+}
+
+void TTestScope::SetDialogHandler(std::function<int(QObject*)> handler) {
+    TestState().dialogHandler = std::move(handler);
+}
+
+QList<TShown> TTestScope::Shown() const {
+    return TestState().shown;
+}
+
+QList<TShown> TTestScope::TakeShown() {
+    return std::exchange(TestState().shown, {});
+}
+
+bool TestScopeActive() {
+    return TestState().active;
+}
+
+int TestDialogAnswer(QObject* dialog) {
+    // 0 is QDialog::Rejected.
+    return TestState().dialogHandler ? TestState().dialogHandler(dialog) : 0;
+}
+
+} // namespace MessageBox

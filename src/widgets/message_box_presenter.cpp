@@ -1,0 +1,99 @@
+#include "message_box_presenter.h"
+
+#include "app/message_box.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace {
+
+using MessageBox::Buttons;
+using MessageBox::Kind;
+using MessageBox::Result;
+
+bool Headless() {
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+QMessageBox::Icon IconFor(Kind kind) {
+    switch (kind) {
+    case Kind::Error:
+        return QMessageBox::Critical;
+    case Kind::Warning:
+        return QMessageBox::Warning;
+    case Kind::Information:
+        return QMessageBox::Information;
+    case Kind::Confirmation:
+        return QMessageBox::Question;
+    case Kind::Plain:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons StandardButtonsFor(Buttons buttons) {
+    switch (buttons) {
+    case Buttons::Ok:
+        return QMessageBox::Ok;
+    case Buttons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::OkAbort:
+        return QMessageBox::Ok | QMessageBox::Abort;
+    case Buttons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+Result ResultFor(int button, Buttons buttons) {
+    switch (button) {
+    case QMessageBox::Ok:
+        return Result::Ok;
+    case QMessageBox::Cancel:
+        return Result::Cancel;
+    case QMessageBox::Abort:
+        return Result::Abort;
+    case QMessageBox::Yes:
+        return Result::Yes;
+    case QMessageBox::No:
+        return Result::No;
+    default:
+        return MessageBox::DismissAnswer(buttons);
+    }
+}
+
+Result ShowWidgetBox(Kind kind, const QString& text, Buttons buttons, QObject* parent) {
+    if (Headless()) {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(MessageBox::TitleFor(kind)),
+                     qPrintable(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
+        std::fflush(stderr);
+        return MessageBox::DismissAnswer(buttons);
+    }
+    QWidget* owner = parent && parent->isWidgetType() ? static_cast<QWidget*>(parent) : nullptr;
+    const QString title = MessageBox::TitleFor(kind).isEmpty()
+                              ? QApplication::applicationDisplayName()
+                              : MessageBox::TitleFor(kind);
+    QMessageBox box(IconFor(kind), title,
+                    QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')),
+                    StandardButtonsFor(buttons), owner);
+    return ResultFor(box.exec(), buttons);
+}
+
+} // namespace
+
+void InstallWidgetMessageBoxes() {
+    MessageBox::SetPresenter(ShowWidgetBox);
+}
+
+int ExecDialog(QDialog* dialog) {
+    if (MessageBox::TestScopeActive())
+        return MessageBox::TestDialogAnswer(dialog);
+    if (Headless())
+        return QDialog::Rejected;
+    return dialog->exec();
+}
