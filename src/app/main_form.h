@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/window_messages.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
@@ -17,13 +19,6 @@ class TNetworkPage;
 class TSecurityPage;
 class TSettingsPage;
 class TStatusPage;
-
-// Application-range window messages of the main window.
-enum : quint32 {
-    WM_DELAYED_INIT = 0x8001,
-    WM_FACTORY_RESET = 0x8002,
-    WM_DEVICE_REMOVED = 0x8003,
-};
 
 // The main window: the seven pages, the bottom buttons, the status bar and the
 // state that the device, editor and status code share.

@@ -1,0 +1,48 @@
+#include "clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace Platform {
+namespace {
+
+std::uint64_t SteadyNanoseconds() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(
+        duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+class TRealClock : public TClock {
+public:
+    std::uint64_t TickCount() override { return SteadyNanoseconds() / 1000000; }
+    void Sleep(std::uint32_t milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+};
+
+TRealClock RealClock;
+std::atomic<TClock*> CurrentClock{&RealClock};
+
+} // namespace
+
+TClock& Clock() {
+    return *CurrentClock.load(std::memory_order_acquire);
+}
+
+void SetClock(TClock* clock) {
+    CurrentClock.store(clock ? clock : &RealClock, std::memory_order_release);
+}
+
+TScaledClock::TScaledClock(double factor) : FFactor(factor), FStartNs(SteadyNanoseconds()) {}
+
+std::uint64_t TScaledClock::TickCount() {
+    return static_cast<std::uint64_t>(double(SteadyNanoseconds() - FStartNs) * FFactor / 1e6);
+}
+
+void TScaledClock::Sleep(std::uint32_t milliseconds) {
+    std::this_thread::sleep_for(
+        std::chrono::nanoseconds(static_cast<std::int64_t>(milliseconds * 1e6 / FFactor)));
+}
+
+} // namespace Platform

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Platform {
+
+// The program's tick counter and pause. Tests install a clock that runs
+// faster than real time, so long waits keep their values in the program but
+// take milliseconds in a test.
+class TClock {
+public:
+    virtual ~TClock() = default;
+    // Milliseconds since an arbitrary start.
+    virtual std::uint64_t TickCount() = 0;
+    virtual void Sleep(std::uint32_t milliseconds) = 0;
+};
+
+// The clock in use; the real one unless a test installed another.
+TClock& Clock();
+
+// Installs a clock (nullptr: the real one again). The caller keeps ownership
+// and keeps it alive while it is installed.
+void SetClock(TClock* clock);
+
+// Real time multiplied by a factor; a pause of n ms takes n / factor ms of
+// real time.
+class TScaledClock : public TClock {
+public:
+    explicit TScaledClock(double factor);
+    std::uint64_t TickCount() override;
+    void Sleep(std::uint32_t milliseconds) override;
+
+private:
+    double FFactor;
+    std::uint64_t FStartNs;
+};
+
+} // namespace Platform
