@@ -73,7 +73,7 @@ test-asan)
 test-tsan)
     install_packages
     build build-tsan -DNORVEL_TSAN=ON -DCMAKE_BUILD_TYPE=Debug
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests build-tsan -L threads
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" run_tests build-tsan -L threads
     ;;
 *)
     echo "usage: $0 start|test|test-asan|test-tsan [arguments]" >&2

@@ -45,4 +45,13 @@ void TScaledClock::Sleep(std::uint32_t milliseconds) {
         std::chrono::nanoseconds(static_cast<std::int64_t>(milliseconds * 1e6 / FFactor)));
 }
 
+std::uint64_t TVirtualClock::TickCount() {
+    return FNow.load();
+}
+
+void TVirtualClock::Sleep(std::uint32_t milliseconds) {
+    FNow += milliseconds;
+    std::this_thread::yield();
+}
+
 } // namespace Platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace Platform {
@@ -33,6 +34,17 @@ public:
 private:
     double FFactor;
     std::uint64_t FStartNs;
+};
+
+// Time that passes only through pauses: a pause returns at once and moves the
+// clock on, so a sequence of pauses always takes exactly as long as it says.
+class TVirtualClock : public TClock {
+public:
+    std::uint64_t TickCount() override;
+    void Sleep(std::uint32_t milliseconds) override;
+
+private:
+    std::atomic<std::uint64_t> FNow{0};
 };
 
 } // namespace Platform

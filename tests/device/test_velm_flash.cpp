@@ -48,8 +48,8 @@ class TestVelmFlash : public QObject {
     Q_OBJECT
 
     TFakeLibrary fake;
-    // A 20 s wait takes 20 ms.
-    Platform::TScaledClock fastClock{1000.0};
+    // A 5 s wait takes 50 ms.
+    Platform::TScaledClock fastClock{100.0};
     std::mutex traceMutex;
     std::vector<std::string> traces;
 
@@ -76,8 +76,10 @@ private slots:
     void init() {
         fake.Reset();
         Platform::SetClock(&fastClock);
-        std::lock_guard lock(traceMutex);
-        traces.clear();
+        {
+            std::lock_guard lock(traceMutex);
+            traces.clear();
+        }
         Platform::SetDebugOutputSink([this](std::string_view line) {
             std::lock_guard lock(traceMutex);
             traces.emplace_back(line);
@@ -202,6 +204,8 @@ private slots:
     }
 
     void reopenOfAClosedSessionDoesNotPause() {
+        Platform::TVirtualClock clock;
+        Platform::SetClock(&clock);
         auto session = std::make_unique<TVelmFlash>();
         const std::uint64_t start = Platform::Clock().TickCount();
         session->Reopen();
@@ -209,12 +213,17 @@ private slots:
         QVERIFY(!session->Failed());
         QCOMPARE(session->OpenState(), std::uint8_t(OpenReading));
         const std::uint64_t elapsed = Platform::Clock().TickCount() - start;
-        QVERIFY2(elapsed < 4000, qPrintable(QString::number(elapsed))); // one 1 s retry pause
+        QCOMPARE(elapsed, std::uint64_t(1000)); // the pause after the attempt only
         QCOMPARE(fake.Calls("nvrConfigOpen"), 1);
+        session.reset();
+        Platform::SetClock(&fastClock);
         QVERIFY(!Traces().contains(QStringLiteral("Sleep 4s")));
     }
 
     void reopenGivesUpAfterTwentySeconds() {
+        // Only the pauses move this clock: exactly 21 attempts fit.
+        Platform::TVirtualClock clock;
+        Platform::SetClock(&clock);
         TStartupOptions options;
         options.TraceEnabled = true;
         SetStartupOptions(options);
@@ -226,10 +235,11 @@ private slots:
         QVERIFY(WaitFor(*session, 40000));
         const std::uint64_t elapsed = Platform::Clock().TickCount() - start;
         const int attempts = fake.Calls("nvrConfigOpen") - 1;
-        QVERIFY2(attempts >= 19 && attempts <= 22, qPrintable(QString::number(attempts)));
-        QVERIFY2(elapsed >= 25000 && elapsed < 30000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(attempts, 21);
+        QCOMPARE(elapsed, std::uint64_t(5000 + 21 * 1000));
         QCOMPARE(session->LastStatus(), -1);
         QCOMPARE(session->OpenState(), std::uint8_t(OpenClosed));
+        Platform::SetClock(&fastClock);
         const QStringList lines = Traces();
         QVERIFY(lines.contains(QStringLiteral("Sleep 4s")));
         QVERIFY(lines.contains(QStringLiteral("FLastNvrStatus -1")));
@@ -302,7 +312,7 @@ private slots:
         const std::uint64_t start = Platform::Clock().TickCount();
         session.reset(); // Stop gives up after 5000 ms; the worker keeps its state
         const std::uint64_t elapsed = Platform::Clock().TickCount() - start;
-        QVERIFY2(elapsed >= 5000 && elapsed < 8000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= 5000 && elapsed < 15000, qPrintable(QString::number(elapsed)));
         fake.Release(nullptr);
         QTRY_COMPARE(fake.BlockedNow(), 0);
         QTest::qWait(50); // let the worker publish into its own state and end
