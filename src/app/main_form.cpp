@@ -15,6 +15,7 @@
 #include "widgets/list_copy.h"
 #include "widgets/named_widget.h"
 #include "widgets/progress_bar.h"
+#include "widgets/screen_cursor.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -37,15 +38,6 @@ namespace {
 // Help contexts of the window and of its pages, in page order.
 constexpr int MainWindowHelpContext = 11000;
 constexpr int FirstPageHelpContext = 10001;
-
-// RAII hourglass cursor, restored also when an exception passes.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 bool IsKey(const QKeyEvent* event, int key) {
     return event->key() == key && (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier |

@@ -1,14 +1,653 @@
 #include "select_device_dialog.h"
 
+#include "app/debug_trace.h"
+#include "app/message_box.h"
 #include "device/device_libraries.h"
+#include "device/device_text.h"
+#include "device/net_address.h"
+#include "device/session_wait.h"
+#include "device/velm_flash.h"
+#include "platform/clock.h"
+#include "platform/help.h"
+#include "select/device_snapshot.h"
+#include "select/products.h"
+#include "select/wizard_page_control.h"
+#include "widgets/named_widget.h"
+#include "widgets/screen_cursor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHostInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int SelectDialogHelpContext = 10008;
+constexpr std::uint64_t ConnectLimitMs = 20000;
+// Rows of discovered devices carry their record's index above this bound.
+constexpr int FirstRecordRow = 100;
+
+enum Column { ColumnDevice = 0, ColumnSerial, ColumnLocation, ColumnStatus };
+
+QString UsageStateText(std::uint32_t state) {
+    switch (state) {
+    case USAGE_UNKNOWN:
+        return QStringLiteral("Unknown");
+    case USAGE_FREE:
+        return QStringLiteral("Free");
+    case USAGE_IN_USE:
+        return QStringLiteral("In Use");
+    case USAGE_USB:
+        return QStringLiteral("USB");
+    case USAGE_CONFIG:
+        return QStringLiteral("Config");
+    default:
+        return QString();
+    }
+}
+
+std::uint32_t ChannelWord(std::int32_t channel, std::int32_t item) {
+    std::uint32_t value = 0;
+    BusLib.busGetChannelData(channel, item, &value, sizeof value);
+    return value;
+}
+
+QString ChannelText(std::int32_t channel, std::int32_t item, int size) {
+    std::vector<char> buffer(static_cast<size_t>(size), '\0');
+    BusLib.busGetChannelData(channel, item, buffer.data(), size);
+    return FromDeviceText(buffer.data(), buffer.size());
+}
+
+QString HallgardNotAllowed() {
+    return QStringLiteral("Hallgard Link3 is not allowed to set parameters remotely");
+}
+
+void ShowCommunicationFailure(std::int32_t status) {
+    MessageBox::Show(MessageBox::Kind::Error,
+                     QStringLiteral("Device communication failure. Error Code %1").arg(status),
+                     MessageBox::Buttons::Ok);
+}
+
+} // namespace
 
 TSelectDeviceDlg::TSelectDeviceDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("SelectDeviceDlg"));
     setWindowTitle(QStringLiteral("Select Device"));
+    BuildLayout();
+    qApp->installEventFilter(this);
     FormCreate();
+}
+
+TSelectDeviceDlg::~TSelectDeviceDlg() {
+    qApp->removeEventFilter(this);
+    ReleaseIdleProbeSessions(true);
+}
+
+void TSelectDeviceDlg::BuildLayout() {
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    resize(734, 477);
+    setMinimumSize(560, 515);
+
+    auto* band = new QWidget;
+    band->setAutoFillBackground(true);
+    QPalette white = band->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    band->setPalette(white);
+    WelcomeLabel = Named(new QLabel(QStringLiteral("Select device to work with")), "WelcomeLabel");
+    QFont bold = WelcomeLabel->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.4);
+    WelcomeLabel->setFont(bold);
+    LabelConnectDevice = Named(new QLabel(QStringLiteral("Connecting Device...")), "LabelConnectDevice");
+    LabelConnectDevice->hide();
+    auto* bandLayout = new QHBoxLayout(band);
+    bandLayout->addWidget(WelcomeLabel, 1);
+    bandLayout->addWidget(LabelConnectDevice);
+
+    Wiz = Named(new TWizardPageControl, "Wiz");
+    DeviceSheet = Named(new QWidget, "DeviceSheet");
+    DeviceList = Named(new QTreeWidget, "DeviceList");
+    DeviceList->setRootIsDecorated(false);
+    DeviceList->setUniformRowHeights(true);
+    DeviceList->setSelectionMode(QAbstractItemView::SingleSelection);
+    DeviceList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DeviceList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DeviceList->setHeaderLabels({QStringLiteral("Device"), QStringLiteral("S/N"),
+                                 QStringLiteral("Location/Hostname"), QStringLiteral("Status")});
+    DeviceList->setColumnWidth(ColumnDevice, 200);
+    DeviceList->setColumnWidth(ColumnSerial, 60);
+    DeviceList->setColumnWidth(ColumnLocation, 120);
+    DeviceList->setColumnWidth(ColumnStatus, 140);
+    DeviceList->headerItem()->setTextAlignment(ColumnSerial, Qt::AlignRight | Qt::AlignVCenter);
+    DeviceList->headerItem()->setTextAlignment(ColumnLocation, Qt::AlignRight | Qt::AlignVCenter);
+    DeviceList->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* deviceLayout = new QVBoxLayout(DeviceSheet);
+    deviceLayout->addWidget(DeviceList);
+
+    LoginSheet = Named(new QWidget, "LoginSheet");
+    LoginSheet->setAutoFillBackground(true);
+    LoginSheet->setPalette(white);
+    auto* loginText = new QLabel(QStringLiteral("Your Norvel product requires a password. "));
+    auto* passwordBox = new QGroupBox(QStringLiteral(" Please enter the password "));
+    LabelEnterPwd = Named(new QLabel, "LabelEnterPwd");
+    EditPassword = Named(new QLineEdit, "EditPassword");
+    EditPassword->setEchoMode(QLineEdit::Password);
+    auto* passwordLayout = new QVBoxLayout(passwordBox);
+    passwordLayout->addWidget(LabelEnterPwd);
+    passwordLayout->addWidget(EditPassword);
+    auto* loginLayout = new QVBoxLayout(LoginSheet);
+    loginLayout->addWidget(loginText);
+    loginLayout->addWidget(passwordBox);
+    loginLayout->addStretch(1);
+
+    Wiz->addTab(DeviceSheet, QString());
+    Wiz->addTab(LoginSheet, QString());
+
+    auto* search = new QWidget;
+    const QString hint = QStringLiteral("Enter hostname for a device and press Search button. (i.e "
+                                        "to find a remote device on a different subnet)");
+    auto* searchLabel = new QLabel(QStringLiteral("Search Hostname (optional):"));
+    searchLabel->setToolTip(hint);
+    EditHostname = Named(new QLineEdit, "EditHostname");
+    EditHostname->setToolTip(hint);
+    Button1 = Named(new QPushButton(QStringLiteral("Search Remote Devices")), "Button1");
+    auto* searchLayout = new QVBoxLayout(search);
+    searchLayout->addStretch(1);
+    searchLayout->addWidget(searchLabel);
+    searchLayout->addWidget(EditHostname);
+    searchLayout->addWidget(Button1);
+    search->setFixedWidth(190);
+
+    BackBtn = Named(new QPushButton, "BackBtn");
+    NextBtn = Named(new QPushButton, "NextBtn");
+    NextBtn->setDefault(true);
+    CancelBtn = Named(new QPushButton(QStringLiteral("Cancel")), "CancelBtn");
+    HelpBtn = Named(new QPushButton(QStringLiteral("Help")), "HelpBtn");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton* button : {BackBtn, NextBtn, CancelBtn, HelpBtn})
+        buttons->addWidget(button);
+
+    auto* centre = new QHBoxLayout;
+    centre->addWidget(Wiz, 1);
+    centre->addWidget(search);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(band);
+    layout->addLayout(centre, 1);
+    layout->addLayout(buttons);
+
+    FindDevicesTimer = Named(new QTimer(this), "FindDevicesTimer");
+    FindDevicesTimer->setInterval(1000);
+    FRetireTimer = new QTimer(this);
+    FRetireTimer->setInterval(100);
+    connect(FRetireTimer, &QTimer::timeout, this, [this] { ReleaseIdleProbeSessions(false); });
+
+    PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
+    MenuLocateHardware = PopupMenu1->addAction(QStringLiteral("Locate Hardware (Flash LEDs)"));
+
+    Wiz->SetBtnNext(NextBtn);
+    Wiz->SetBtnBack(BackBtn);
+    Wiz->SetLabelWelcome(WelcomeLabel);
+    Wiz->OnCalculateNextPage = [this](QObject* sender, int current, int& next) {
+        WizCalculateNextPage(sender, current, next);
+    };
+    Wiz->OnCalculatePrevPage = [this](QObject* sender, int current, int& next) {
+        WizCalculatePrevPage(sender, current, next);
+    };
+    Wiz->OnPageChange = [this](QObject* sender) { WizPageChange(sender); };
+    Wiz->Loaded();
+
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(HelpBtn, &QPushButton::clicked, this, &TSelectDeviceDlg::HelpBtnClick);
+    connect(Button1, &QPushButton::clicked, this, [this] { FormShow(true); });
+    connect(FindDevicesTimer, &QTimer::timeout, this, &TSelectDeviceDlg::FindDevicesTimerTimer);
+    connect(DeviceList, &QTreeWidget::itemSelectionChanged, this,
+            &TSelectDeviceDlg::UpdateDeviceListState);
+    connect(DeviceList, &QTreeWidget::itemClicked, this, &TSelectDeviceDlg::DeviceListClick);
+    connect(DeviceList, &QTreeWidget::itemDoubleClicked, this, &TSelectDeviceDlg::DeviceListDblClick);
+    connect(DeviceList, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        PopupMenu1Popup();
+        PopupMenu1->popup(DeviceList->viewport()->mapToGlobal(position));
+    });
+    connect(MenuLocateHardware, &QAction::triggered, this, &TSelectDeviceDlg::LocateHardwareFlashLEDs);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 void TSelectDeviceDlg::FormCreate() {
     LoadBusLibrary();
     PendingSerial = -1;
+}
+
+void TSelectDeviceDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow(false);
+}
+
+void TSelectDeviceDlg::FormShow(bool fromSearchButton) {
+    setProperty("HelpContext", SelectDialogHelpContext);
+    Wiz->setCurrentWidget(DeviceSheet);
+    if (fromSearchButton) {
+        RemoteDeviceCount = DiscoveryRequested;
+        ShowHourglass();
+    } else {
+        RemoteDeviceCount = 0;
+    }
+    RefreshDeviceList();
+}
+
+bool TSelectDeviceDlg::IsChannelRow(const QTreeWidgetItem* row) {
+    return row->data(ColumnDevice, Qt::UserRole).toInt() < FirstRecordRow;
+}
+
+int TSelectDeviceDlg::RowChannel(const QTreeWidgetItem* row) {
+    return row->data(ColumnDevice, Qt::UserRole).toInt();
+}
+
+int TSelectDeviceDlg::RowRecord(const QTreeWidgetItem* row) {
+    return row->data(ColumnDevice, Qt::UserRole).toInt() - FirstRecordRow;
+}
+
+void TSelectDeviceDlg::RefreshDeviceList() {
+    DeviceList->clear();
+    if (RemoteDeviceCount > 0) {
+        RemoteLib.nvrDiscoveryOpen(&DiscoveryHandle);
+        SetDiscoveryAddresses();
+        RemoteLib.nvrDiscoveryStart(DiscoveryHandle, 10, 100);
+        ReadDiscoveryResults(DiscoveryHandle, [this](int index) {
+            const RemoteDeviceInfo& record = RemoteDevices[index];
+            if (!(record.PresenceFlags() & PRESENCE_ANSWERED))
+                return;
+            const QString host = QString::fromLatin1(record.HostName());
+            auto* row = new QTreeWidgetItem(DeviceList);
+            row->setText(ColumnDevice, QString::fromLatin1(record.DeviceName()));
+            row->setText(ColumnSerial, QString::number(record.SerialNumber()));
+            row->setText(ColumnLocation, host.isEmpty() ? AddressText(record.Address()) : host);
+            row->setText(ColumnStatus, UsageStateText(record.UsageState()));
+            row->setData(ColumnDevice, Qt::UserRole, FirstRecordRow + index);
+        });
+        RemoteLib.nvrDiscoveryClose(DiscoveryHandle);
+    }
+    AddChannelRows();
+
+    const int rows = DeviceList->topLevelItemCount();
+    if (rows > 0 && PendingSerial == -1) {
+        DeviceList->setCurrentItem(DeviceList->topLevelItem(0));
+        FindDevicesTimer->stop();
+    } else if (rows > 0 && PendingSerial == 0) {
+        FindDevicesTimer->stop();
+        DebugTrace("Device found in : %d ms",
+                   int(Platform::Clock().TickCount() - ConnectStartTick));
+        if (!DeviceList->selectedItems().isEmpty())
+            RunNextStep();
+    } else {
+        FindDevicesTimer->start();
+        if (PendingSerial > 0 && Platform::Clock().TickCount() - ConnectStartTick > ConnectLimitMs) {
+            FindDevicesTimer->stop();
+            ConnectStartTick = 0;
+            LabelConnectDevice->hide();
+            MessageBox::Show(MessageBox::Kind::Error,
+                             QStringLiteral("Failed to connect to Device %1 with Serial Number: %2")
+                                 .arg(PendingName)
+                                 .arg(PendingSerial),
+                             MessageBox::Buttons::Ok, this);
+            PendingSerial = -1;
+        }
+    }
+    RestoreCursor();
+    UpdateDeviceListState();
+}
+
+void TSelectDeviceDlg::AddChannelRows() {
+    std::int32_t channels = 0;
+    BusLib.busGetNumberOfChannels(&channels);
+    for (std::int32_t channel = 0; channel < channels; ++channel) {
+        // One row per device, for its first channel.
+        if (ChannelWord(channel, BUS_CHANNELDATA_CHAN_NO_ON_CARD) != 0)
+            continue;
+        const std::uint32_t hardwareType = ChannelWord(channel, BUS_CHANNELDATA_CARD_TYPE);
+        if (hardwareType != 58 && hardwareType != 64 && hardwareType != 70)
+            continue;
+        const std::uint32_t capabilities = ChannelWord(channel, BUS_CHANNELDATA_CHANNEL_CAP);
+        std::uint32_t ean[2] = {};
+        BusLib.busGetChannelData(channel, BUS_CHANNELDATA_CARD_UPC_NO, ean, sizeof ean);
+        const std::uint32_t serial = ChannelWord(channel, BUS_CHANNELDATA_CARD_SERIAL_NO);
+        const std::uint32_t usbPort = ChannelWord(channel, BUS_CHANNELDATA_USB_PORT);
+        if (!IsListedProduct(ean[1], ean[0]) || ean[1] != MakerEanHigh)
+            continue;
+
+        auto* row = new QTreeWidgetItem(DeviceList);
+        QString caption = ProductName(ean[0]);
+        if (capabilities & BUS_CHANNEL_CAP_REMOTE) {
+            row->setText(ColumnLocation, ChannelText(channel, BUS_CHANNELDATA_REMOTE_HOST_NAME, 65));
+            caption += QStringLiteral(" (Remote)");
+        } else {
+            row->setText(ColumnLocation, QStringLiteral("USB port %1").arg(usbPort));
+        }
+        row->setText(ColumnDevice, caption);
+        row->setText(ColumnSerial, QString::number(serial));
+        row->setData(ColumnDevice, Qt::UserRole, int(channel));
+
+        if (RemoteDeviceCount > 0) {
+            if (QTreeWidgetItem* found = FindDiscoveryRow(QString::number(serial), ean[0])) {
+                row->setText(ColumnStatus, QStringLiteral("Connected"));
+                delete found;
+            }
+            if (PendingSerial == std::int32_t(serial)) {
+                PendingSerial = 0;
+                RestoreCursor();
+                LabelConnectDevice->hide();
+                DeviceList->setCurrentItem(row);
+            }
+        }
+    }
+}
+
+QTreeWidgetItem* TSelectDeviceDlg::FindDiscoveryRow(const QString& serialText,
+                                                    std::uint32_t eanLow) const {
+    for (int index = 0; index < DeviceList->topLevelItemCount(); ++index) {
+        QTreeWidgetItem* row = DeviceList->topLevelItem(index);
+        if (IsChannelRow(row))
+            continue;
+        if (QString::compare(row->text(ColumnSerial), serialText, Qt::CaseInsensitive) == 0 &&
+            RemoteDevices[RowRecord(row)].EanLow() == eanLow)
+            return row;
+    }
+    return nullptr;
+}
+
+void TSelectDeviceDlg::SetDiscoveryAddresses() {
+    constexpr int Room = 32;
+    NetAddress addresses[Room] = {};
+    std::int32_t count = 0;
+    RemoteLib.nvrDiscoveryGetDefaultAddresses(addresses, Room, &count, 255);
+    count = std::clamp(count, 0, Room);
+    const QString host = EditHostname->text();
+    if (!host.isEmpty()) {
+        // The system's resolver, bounded by its own time-out.
+        const QHostInfo info = QHostInfo::fromName(host);
+        const auto ipv4 = std::find_if(info.addresses().begin(), info.addresses().end(),
+                                       [](const QHostAddress& a) {
+                                           return a.protocol() == QAbstractSocket::IPv4Protocol;
+                                       });
+        if (info.error() == QHostInfo::NoError && ipv4 != info.addresses().end()) {
+            const quint32 value = ipv4->toIPv4Address();
+            const NetAddress address = Ipv4Address(std::uint8_t(value >> 24), std::uint8_t(value >> 16),
+                                                   std::uint8_t(value >> 8), std::uint8_t(value));
+            if (count < Room)
+                addresses[count++] = address;
+            else
+                DebugTrace("No room for the address of %s", host.toUtf8().constData());
+            EditHostname->setText(host + QLatin1Char(' ') + AddressText(address, 64));
+        } else {
+            EditHostname->setText(host + QStringLiteral(" not found"));
+        }
+    }
+    RemoteLib.nvrDiscoverySetAddresses(DiscoveryHandle, addresses, count);
+}
+
+void TSelectDeviceDlg::UpdateDeviceListState() {
+    if (Wiz->currentIndex() != 0)
+        return;
+    NextBtn->setEnabled(!DeviceList->selectedItems().isEmpty());
+    DeviceList->setEnabled(true);
+    DeviceList->setFocusPolicy(Qt::StrongFocus);
+}
+
+void TSelectDeviceDlg::DeviceListClick() {
+    UpdateDeviceListState();
+    const QList<QTreeWidgetItem*> selected = DeviceList->selectedItems();
+    if (!selected.isEmpty())
+        DebugTrace("Device index: %d", DeviceList->indexOfTopLevelItem(selected.first()));
+}
+
+void TSelectDeviceDlg::DeviceListDblClick() {
+    if (!DeviceList->selectedItems().isEmpty())
+        RunNextStep();
+}
+
+void TSelectDeviceDlg::RunNextStep() {
+    Wiz->NextClick(this);
+}
+
+void TSelectDeviceDlg::PopupMenu1Popup() {
+    MenuLocateHardware->setEnabled(!DeviceList->selectedItems().isEmpty());
+}
+
+void TSelectDeviceDlg::LocateHardwareFlashLEDs() {
+    TBusyCursor busy;
+    LoadBusLibrary();
+    const QTreeWidgetItem* row = DeviceList->currentItem();
+    if (!row || !IsChannelRow(row))
+        return;
+    const std::int32_t handle = BusLib.busOpenChannel(RowChannel(row), 0);
+    for (int flash = 0; flash < 5; ++flash) {
+        BusLib.nvFlashLeds(handle, BUS_LED_ALL_ON, 300);
+        Platform::Clock().Sleep(300);
+        BusLib.nvFlashLeds(handle, BUS_LED_ALL_OFF, 300);
+        Platform::Clock().Sleep(300);
+    }
+}
+
+void TSelectDeviceDlg::FindDevicesTimerTimer() {
+    RefreshBusDriver();
+    RefreshDeviceList();
+}
+
+void TSelectDeviceDlg::WMDeviceChange() {
+    if (FindDevicesTimer->isActive() || ConnectStartTick != 0)
+        return;
+    RefreshBusDriver();
+    RefreshDeviceList();
+}
+
+bool TSelectDeviceDlg::FormKeyDown(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5) {
+        FindDevicesTimerTimer();
+        return true;
+    }
+    return false;
+}
+
+bool TSelectDeviceDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this)
+        return FormKeyDown(static_cast<QKeyEvent*>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSelectDeviceDlg::WizCalculateNextPage(QObject* Sender, int CurrentPageIndex,
+                                            int& NextPageIndex) {
+    (void)Sender;
+    NextBtn->setEnabled(true);
+    const QList<QTreeWidgetItem*> selected = DeviceList->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QTreeWidgetItem* row = selected.first();
+    if (!IsChannelRow(row)) {
+        NextPageIndex = CurrentPageIndex;
+        RemoteDeviceInfo& record = RemoteDevices[RowRecord(row)];
+        if (record.EanLow() == EanHallgardLink3) {
+            MessageBox::Show(MessageBox::Kind::Error, HallgardNotAllowed(), MessageBox::Buttons::Ok,
+                             this);
+        } else if (record.UsageState() == USAGE_FREE) {
+            SavedConnectRequest = std::int32_t(record.ConnectRequest());
+            ConnectStartTick = Platform::Clock().TickCount();
+            record.SetConnectRequest(1);
+            StoreRemoteDevices();
+            DebugTrace("Device name: %s host: %s.", record.DeviceName().c_str(),
+                       record.HostName().c_str());
+            FindDevicesTimer->start();
+            LabelConnectDevice->show();
+            PendingSerial = std::int32_t(record.SerialNumber());
+            PendingName = QString::fromLatin1(record.DeviceName());
+            ShowHourglass();
+        }
+        return;
+    }
+    if (NextPageIndex == Wiz->indexOf(LoginSheet))
+        ProbeSelectedChannel(CurrentPageIndex, NextPageIndex);
+}
+
+void TSelectDeviceDlg::ProbeSelectedChannel(int CurrentPageIndex, int& NextPageIndex) {
+    const QString caption = DeviceList->selectedItems().first()->text(ColumnDevice);
+    if (caption == QStringLiteral("Hallgard Link3 (Remote)")) {
+        MessageBox::Show(MessageBox::Kind::Error, HallgardNotAllowed(), MessageBox::Buttons::Ok, this);
+        NextPageIndex = CurrentPageIndex;
+        return;
+    }
+    if (caption.contains(QStringLiteral("(Remote)")))
+        TakeDeviceSnapshot();
+
+    std::unique_ptr<TVelmFlash> session;
+    const auto finish = [&] {
+        // The probe session closes the device and goes away once its worker
+        // has finished.
+        if (session) {
+            session->Close();
+            RetireProbeSession(std::move(session));
+        }
+        RestoreCursor();
+    };
+    try {
+        session = std::make_unique<TVelmFlash>();
+        ShowHourglass();
+        TVelm device;
+        if (!GetSelectedDevice(device)) {
+            // The channel no longer passes the checks: nothing to open.
+            NextPageIndex = CurrentPageIndex;
+            ShowCommunicationFailure(NVR_ERR_NOT_FOUND);
+            finish();
+            return;
+        }
+        LabelEnterPwd->setText(QStringLiteral("Enter Password For Device with S/N ") +
+                               QString::number(device.SerialNumber));
+        session->Password.clear();
+        session->Channel = device.Channel;
+        session->Open();
+        DebugTrace("Driver Name: %s Serial: %d.", device.DriverName.toUtf8().constData(),
+                   device.SerialNumber);
+        WaitForSession(*session);
+        if (!session->Failed()) {
+            EditPassword->clear();
+            setResult(QDialog::Accepted);
+        } else if (session->LastStatus() != NVR_ERR_PASSWORD) {
+            NextPageIndex = CurrentPageIndex;
+            ShowCommunicationFailure(session->LastStatus());
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TSelectDeviceDlg::RetireProbeSession(std::unique_ptr<TVelmFlash> session) {
+    FRetiredSessions.push_back(std::move(session));
+    FRetireTimer->start();
+}
+
+void TSelectDeviceDlg::ReleaseIdleProbeSessions(bool waitForAll) {
+    for (auto it = FRetiredSessions.begin(); it != FRetiredSessions.end();) {
+        bool busy = (*it)->IsBusy();
+        if (busy && waitForAll) {
+            const std::uint64_t start = Platform::Clock().TickCount();
+            while (busy && Platform::Clock().TickCount() - start <= 5000)
+                busy = (*it)->IsBusy();
+        }
+        // A session released while its worker still runs keeps its state
+        // until the worker ends.
+        if (!busy || waitForAll)
+            it = FRetiredSessions.erase(it);
+        else
+            ++it;
+    }
+    if (FRetiredSessions.empty())
+        FRetireTimer->stop();
+}
+
+void TSelectDeviceDlg::WizCalculatePrevPage(QObject* Sender, int CurrentPageIndex,
+                                            int& NextPageIndex) {
+    (void)Sender;
+    (void)CurrentPageIndex;
+    (void)NextPageIndex;
+    NextBtn->setEnabled(true);
+}
+
+void TSelectDeviceDlg::WizPageChange(QObject* Sender) {
+    (void)Sender;
+    if (Wiz->currentWidget() == LoginSheet)
+        EditPassword->setFocus();
+}
+
+bool TSelectDeviceDlg::GetSelectedDevice(TVelm& Device) {
+    const QList<QTreeWidgetItem*> selected = DeviceList->selectedItems();
+    if (selected.size() != 1 || !IsChannelRow(selected.first()))
+        return false;
+    return GetChannelDevice(Device, RowChannel(selected.first()));
+}
+
+bool TSelectDeviceDlg::GetChannelDevice(TVelm& Device, std::int32_t Channel) {
+    RefreshBusDriver();
+    std::int32_t channels = 0;
+    BusLib.busGetNumberOfChannels(&channels);
+    if (Channel < 0 || Channel >= channels)
+        return false;
+    if (ChannelWord(Channel, BUS_CHANNELDATA_CHAN_NO_ON_CARD) != 0)
+        return false;
+    const std::int32_t hardwareType = std::int32_t(ChannelWord(Channel, BUS_CHANNELDATA_CARD_TYPE));
+    if (hardwareType != 48 && hardwareType != 58 && hardwareType != 64 && hardwareType != 70)
+        return false;
+
+    TVelm device = Device;
+    device.Description = ChannelText(Channel, BUS_CHANNELDATA_DEVDESCR_ASCII, 256);
+    device.CardNumber = std::int32_t(ChannelWord(Channel, BUS_CHANNELDATA_CARD_NUMBER));
+    device.DriverName = ChannelText(Channel, BUS_CHANNELDATA_DRIVER_NAME, 256);
+    device.SerialNumber = std::int32_t(ChannelWord(Channel, BUS_CHANNELDATA_CARD_SERIAL_NO));
+    std::uint32_t ean[2] = {};
+    BusLib.busGetChannelData(Channel, BUS_CHANNELDATA_CARD_UPC_NO, ean, sizeof ean);
+    device.EanLow = ean[0];
+    device.EanHigh = ean[1];
+    BusLib.busGetChannelData(Channel, BUS_CHANNELDATA_CARD_FIRMWARE_REV,
+                             device.FirmwareRevision.data(), sizeof device.FirmwareRevision);
+    if (EditPassword->text() != PasswordToSend(EditPassword->text()))
+        EditPassword->setText(PasswordToSend(EditPassword->text()));
+    device.Password = EditPassword->text();
+    DeviceKind(hardwareType, device.EanLow, device.DriverName, device.HWType, device.IsRemote);
+    device.Channel = Channel;
+    Device = device;
+    return true;
+}
+
+void TSelectDeviceDlg::HelpBtnClick() {
+    const QString helpFile =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("cv_help.chm"));
+    Platform::ShowHelp(helpFile, property("HelpContext").toInt());
+}
+
+void TSelectDeviceDlg::FormClose() {
+    FindDevicesTimer->stop();
+    UnstoreDevice(PendingSerial);
+}
+
+void TSelectDeviceDlg::done(int result) {
+    if (!FClosed) {
+        FClosed = true;
+        FormClose();
+    }
+    QDialog::done(result);
 }

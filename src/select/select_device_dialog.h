@@ -1,20 +1,106 @@
 #pragma once
 
+#include "select/velm.h"
+
 #include <QDialog>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
-// The device selection wizard.
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TVelmFlash;
+class TWizardPageControl;
+
+// The device selection wizard: the device list with the CAN channels and,
+// on request, the devices that network discovery finds; then the login page
+// for a device that wants a password.
 class TSelectDeviceDlg : public QDialog {
     Q_OBJECT
 public:
     // Loads the CAN driver library; raises its load errors.
     explicit TSelectDeviceDlg(QWidget* parent = nullptr);
+    ~TSelectDeviceDlg() override;
 
-    // Serial number of the device whose connection is awaited: -1 none, 0 just
-    // found, above 0 waiting.
+    // Controls.
+    QLabel* WelcomeLabel;
+    QLabel* LabelConnectDevice;
+    TWizardPageControl* Wiz;
+    QWidget* DeviceSheet;
+    QWidget* LoginSheet;
+    QTreeWidget* DeviceList;
+    QLabel* LabelEnterPwd;
+    QLineEdit* EditPassword;
+    QLineEdit* EditHostname;
+    QPushButton* Button1;
+    QPushButton* BackBtn;
+    QPushButton* NextBtn;
+    QPushButton* CancelBtn;
+    QPushButton* HelpBtn;
+    QTimer* FindDevicesTimer;
+    QMenu* PopupMenu1;
+    QAction* MenuLocateHardware;
+
+    // State of the awaited connection: -1 none, 0 just found, above 0 the
+    // serial number of the device that is awaited.
     std::int32_t PendingSerial = -1;
+    QString PendingName;
+    std::int32_t DiscoveryHandle = 0;
+
+    // The device of the selected row (one channel row selected), or of a
+    // channel. False leaves the descriptor as it was.
+    bool GetSelectedDevice(TVelm& Device);
+    bool GetChannelDevice(TVelm& Device, std::int32_t Channel);
+
+    void RefreshDeviceList();
+    void SetDiscoveryAddresses();
+    void UpdateDeviceListState();
+    // The first discovery row with this serial number text and product.
+    QTreeWidgetItem* FindDiscoveryRow(const QString& serialText, std::uint32_t eanLow) const;
+
+    // Rows carry a CAN channel (below 100) or a reference to their discovery
+    // record.
+    static bool IsChannelRow(const QTreeWidgetItem* row);
+    static int RowChannel(const QTreeWidgetItem* row);
+    static int RowRecord(const QTreeWidgetItem* row);
+
+    // Handlers.
+    void FormCreate();
+    void FormShow(bool fromSearchButton);
+    void FormClose();
+    bool FormKeyDown(QKeyEvent* event);
+    void FindDevicesTimerTimer();
+    void WMDeviceChange();
+    void DeviceListClick();
+    void DeviceListDblClick();
+    void PopupMenu1Popup();
+    void LocateHardwareFlashLEDs();
+    void WizCalculateNextPage(QObject* Sender, int CurrentPageIndex, int& NextPageIndex);
+    void WizCalculatePrevPage(QObject* Sender, int CurrentPageIndex, int& NextPageIndex);
+    void WizPageChange(QObject* Sender);
+    void HelpBtnClick();
+    // The Next button's click handling, as if the user had pressed it.
+    void RunNextStep();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormCreate();
+    void BuildLayout();
+    void AddChannelRows();
+    void ProbeSelectedChannel(int CurrentPageIndex, int& NextPageIndex);
+    void RetireProbeSession(std::unique_ptr<TVelmFlash> session);
+    void ReleaseIdleProbeSessions(bool waitForAll);
+
+    std::vector<std::unique_ptr<TVelmFlash>> FRetiredSessions;
+    QTimer* FRetireTimer;
+    bool FClosed = false;
 };

@@ -1,0 +1,14 @@
+#include "help.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+namespace Platform {
+
+void ShowHelp(const QString& helpFile, int context) {
+    (void)context; // the desktop's viewers open a help file at its start
+    if (QFileInfo::exists(helpFile))
+        QProcess::startDetached(QStringLiteral("xdg-open"), {helpFile});
+}
+
+} // namespace Platform

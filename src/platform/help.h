@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace Platform {
+
+// Opens the program's help file at a topic. The compiled help of the maker's
+// platform has no viewer here: the file is handed to the desktop's opener
+// when it exists.
+void ShowHelp(const QString& helpFile, int context);
+
+} // namespace Platform
