@@ -1,0 +1,89 @@
+#include "app/startup_options.h"
+#include "select/products.h"
+#include "select/velm.h"
+
+#include <QTest>
+
+class TestProducts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { SetStartupOptions({}); }
+
+    void listing_data() {
+        QTest::addColumn<quint32>("high");
+        QTest::addColumn<quint32>("low");
+        QTest::addColumn<bool>("anyDevice");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("known") << 0x20555u << 0x10001045u << false << true << "Norvel Corvane Plus";
+        QTest::newRow("shared name") << 0x20555u << 0x10001076u << false << true << "Norvel Corvane v2";
+        QTest::newRow("known without name")
+            << 0x20555u << 0x10902137u << false << true << "(Unknown product name)";
+        QTest::newRow("other of the maker")
+            << 0x20555u << 0x10902999u << false << false << "(Unknown product name)";
+        QTest::newRow("other of the maker, any")
+            << 0x20555u << 0x10902999u << true << true << "(Unknown product name)";
+        QTest::newRow("foreign high word") << 0x40123u << 0x10001045u << false << false
+                                           << "Norvel Corvane Plus";
+    }
+    void listing() {
+        QFETCH(quint32, high);
+        QFETCH(quint32, low);
+        QFETCH(bool, anyDevice);
+        TStartupOptions options;
+        options.AnyDevice = anyDevice;
+        SetStartupOptions(options);
+        QTEST(IsListedProduct(high, low), "listed");
+        QTEST(ProductName(low), "name");
+    }
+
+    void eanText() {
+        QCOMPARE(EanText(0x20555, 0x10001045), QStringLiteral("20-55510-00104-5"));
+        QCOMPARE(EanText(0x20555, 0x10902137), QStringLiteral("20-55510-90213-7"));
+    }
+
+    void groups() {
+        QCOMPARE(ProductGroup(EanCorvanePlusHsHs), GroupA);
+        QCOMPARE(ProductGroup(EanHallgardLink3), GroupB);
+        QCOMPARE(ProductGroup(EanCorvaneV2b), GroupC);
+        QCOMPARE(ProductGroup(EanTeslEvk), GroupD);
+        QCOMPARE(ProductGroup(EanTeslUnnamed), GroupNone);
+    }
+
+    void deviceKind_data() {
+        QTest::addColumn<int>("hardwareType");
+        QTest::addColumn<quint32>("eanLow");
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<int>("hwType");
+        QTest::addColumn<int>("isRemote");
+        QTest::newRow("48") << 48 << EanTesl << "kvpcicanii" << true << 2 << 0;
+        QTest::newRow("58") << 58 << EanCorvanePlus << "usbcan" << true << 1 << 0;
+        QTest::newRow("64 hallgard") << 64 << EanHallgardLink3 << "ncanyr0" << true << 3 << 0;
+        QTest::newRow("64 network driver") << 64 << EanCorvanePlus << "ncanyr0" << true << 6 << 1;
+        QTest::newRow("64 usb") << 64 << EanCorvanePlus << "usbcan" << true << 4 << 0;
+        QTest::newRow("64 short name") << 64 << EanCorvanePlus << "ncan" << true << 4 << 0;
+        QTest::newRow("70") << 70 << EanTesl << "" << true << 5 << 1;
+        QTest::newRow("other") << 12 << EanTesl << "" << false << 0 << 0;
+    }
+    void deviceKind() {
+        QFETCH(int, hardwareType);
+        QFETCH(quint32, eanLow);
+        QFETCH(QString, driver);
+        std::int32_t hwType = 0;
+        std::uint8_t isRemote = 0;
+        QTEST(DeviceKind(hardwareType, eanLow, driver, hwType, isRemote), "usable");
+        QTEST(int(hwType), "hwType");
+        QTEST(int(isRemote), "isRemote");
+    }
+
+    void passwordLimit() {
+        const QString password31(31, QLatin1Char('p'));
+        QCOMPARE(PasswordToSend(password31), password31);
+        QCOMPARE(PasswordToSend(password31 + QLatin1Char('x')), QStringLiteral("zeroVovu"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProducts)
+#include "test_products.moc"
