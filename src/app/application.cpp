@@ -16,8 +16,13 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void TApplication::HandleException(std::exception_ptr exception) {
-    if (ExceptionHandler && ExceptionHandler(exception))
-        return;
+    try {
+        if (ExceptionHandler && ExceptionHandler(exception))
+            return;
+    } catch (...) {
+        // The handling itself failed: that exception is the one to report.
+        exception = std::current_exception();
+    }
     ReportUnhandledException(exception);
     exit(UnhandledExceptionExitCode);
 }

@@ -4,6 +4,12 @@
 #include "app/message_box.h"
 #include "app/startup_options.h"
 #include "device/device_libraries.h"
+#include "device/session_wait.h"
+#include "device/velm_exceptions.h"
+#include "device/velm_flash.h"
+#include "select/device_snapshot.h"
+#include "select/wrong_password_dialog.h"
+#include "widgets/message_box_presenter.h"
 #include "editor/accessibility_page.h"
 #include "editor/configure_page.h"
 #include "editor/network_page.h"
@@ -279,41 +285,52 @@ void TMainForm::CancelBtnClick() {
 void TMainForm::FormClose() {
     TBusyCursor busy;
     SuspendTimers();
+    if (Session) {
+        Session->Close();
+        WaitForSessionIdle();
+        // Stops the worker; one that is still inside an item keeps what it
+        // needs until it ends.
+        Session.reset();
+    }
+    UnstoreDevice(Device.SerialNumber);
 }
 
 bool TMainForm::ApplicationEvents1Exception(std::exception_ptr exception) {
-    (void)exception;
-    return false;
+    try {
+        std::rethrow_exception(exception);
+    } catch (const TVelmPasswordException&) {
+    } catch (...) {
+        return false;
+    }
+    TWrongPasswordDlg dialog(this);
+    if (ExecDialog(&dialog) != QDialog::Accepted) {
+        close();
+        return true;
+    }
+    SuspendTimers();
+    if (FactoryReset()) {
+        ResumeTimers();
+        MessageBox::Show(MessageBox::Kind::Information,
+                         QStringLiteral("Device reset, please restart application."),
+                         MessageBox::Buttons::Ok, this);
+    }
+    QCoreApplication::quit();
+    return true;
 }
 
 void TMainForm::WMFactoryReset() {
-    // Any process of the user may post this message; without a device session
-    // there is nothing to reset.
-    DebugTrace("Factory reset requested without a device session");
+    // Any process of the user may post this message. It only counts while a
+    // device is open and no other device operation runs; it then asks the
+    // user first.
+    if (!Session || !SessionReady || ApplyInProgress || Session->IsBusy()) {
+        DebugTrace("Factory reset request ignored: no device session ready");
+        return;
+    }
+    FactoryReset();
 }
 
 void TMainForm::WMDeviceRemoved() {
-    DebugTrace("Device removal reported without a device session");
-}
-
-void TMainForm::SuspendTimers() {
-    LiveTimerWasOn = TimerLiveInfo->isActive();
-    ReconnectTimerWasOn = TimerReconnect->isActive();
-    TimerReconnect->stop();
-    TimerLiveInfo->stop();
-}
-
-void TMainForm::ResumeTimers() {
-    if (LiveTimerWasOn)
-        TimerLiveInfo->start();
-    if (ReconnectTimerWasOn)
-        TimerReconnect->start();
-}
-
-bool TMainForm::WriteSettings() {
-    if (!SessionReady)
-        return false;
-    return false;
+    DebugTrace("Device removal reported");
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

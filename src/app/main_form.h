@@ -2,11 +2,15 @@
 
 #include "app/window_messages.h"
 
+#include "device/net_address.h"
+#include "select/velm.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -19,6 +23,7 @@ class TNetworkPage;
 class TSecurityPage;
 class TSettingsPage;
 class TStatusPage;
+class TVelmFlash;
 
 // The main window: the seven pages, the bottom buttons, the status bar and the
 // state that the device, editor and status code share.
@@ -53,6 +58,10 @@ public:
     QTimer* TimerReconnect;
 
     // Shared state.
+    std::unique_ptr<TVelmFlash> Session;
+    TVelm Device;
+    DeviceAddressInfo AddressInfo;
+    LiveLinkInfo LiveInfo;
     std::int32_t RttMax = 0;
     std::int32_t RttMin = 255;
     bool SessionReady = false;
@@ -89,7 +98,18 @@ public:
     void ConnectAndRead();
     void SuspendTimers();
     void ResumeTimers();
+    void StartLiveInfo();
+    void EstablishConnection();
+    // Waits for the session's last item (see WaitForSession); false when the
+    // limit ran out. Without a session there is nothing to wait for.
+    bool WaitForSessionIdle(std::uint64_t limitMs = 5000);
+
+    // Writing, restarting and the factory reset.
     bool WriteSettings();
+    bool RestartDevice();
+    bool MayReopenAfterRestart() const;
+    bool FactoryReset();
+    void CycleStoredDevice(std::int32_t serial);
 
 protected:
     void showEvent(QShowEvent* event) override;
