@@ -25,6 +25,9 @@ enum : NvrStatus {
     NVR_ERR_BAD_HANDLE = -9,
     NVR_ERR_BUFFER_TOO_SMALL = -10,
     NVR_ERR_BUSY = -11,
+    NVR_ERR_REJECTED = -12,    // the device does not accept the configuration document
+    NVR_ERR_WRONG_MODE = -13,  // not allowed in the mode the session was opened in
+    NVR_ERR_END_OF_LIST = -14, // no further discovery or scan result
     NVR_ERR_NOT_SUPPORTED = -32,
 };
 

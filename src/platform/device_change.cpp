@@ -1,0 +1,55 @@
+#include "device_change.h"
+
+#include "single_instance.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace Platform {
+namespace {
+
+bool EnsureFolder(const QString& folder) {
+    if (!QDir().mkpath(folder))
+        return false;
+    return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+QString DeviceChangeFolder() {
+    return UserRuntimeDirectory() + QStringLiteral("/norvel-device-change");
+}
+
+bool BroadcastDeviceChange() {
+    const QString folder = DeviceChangeFolder();
+    if (!EnsureFolder(folder))
+        return false;
+    // QSaveFile writes a temporary file and renames it over the stamp; the
+    // rename is what the watchers of the folder see.
+    QSaveFile stamp(folder + QStringLiteral("/changed"));
+    if (!stamp.open(QIODevice::WriteOnly))
+        return false;
+    stamp.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '\n');
+    return stamp.commit();
+}
+
+TDeviceChangeNotifier::TDeviceChangeNotifier(QObject* parent)
+    : QObject(parent), FWatcher(new QFileSystemWatcher(this)), FSettle(new QTimer(this)) {
+    const QString folder = DeviceChangeFolder();
+    if (EnsureFolder(folder))
+        FWatcher->addPath(folder);
+    FSettle->setSingleShot(true);
+    FSettle->setInterval(50);
+    connect(FWatcher, &QFileSystemWatcher::directoryChanged, FSettle, qOverload<>(&QTimer::start));
+    connect(FSettle, &QTimer::timeout, this, &TDeviceChangeNotifier::DeviceChange);
+}
+
+bool TDeviceChangeNotifier::IsWatching() const {
+    return !FWatcher->directories().isEmpty();
+}
+
+} // namespace Platform

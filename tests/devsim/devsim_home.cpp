@@ -1,0 +1,56 @@
+#include "devsim_home.h"
+
+#include <QFile>
+#include <QtGlobal>
+
+#include <stdexcept>
+
+TDevsimHome::TDevsimHome() : FPreviousHome(qgetenv("NORVEL_DEVSIM_HOME")) {
+    if (!FFolder.isValid())
+        return;
+    qputenv("NORVEL_DEVSIM_HOME", QFile::encodeName(FFolder.path()));
+    Devsim::TWorld world = Devsim::DefaultWorld();
+    world.Timing.fill(0);
+    world.DiscoveryMs = 0;
+    FValid = Devsim::TWorldStore(FFolder.path().toStdString()).Replace(world);
+}
+
+TDevsimHome::~TDevsimHome() {
+    qputenv("NORVEL_DEVSIM_HOME", FPreviousHome);
+}
+
+QString TDevsimHome::WorldPath() const {
+    return FFolder.filePath(QStringLiteral("world.json"));
+}
+
+Devsim::TWorld TDevsimHome::World() {
+    Devsim::TWorldStore store(FFolder.path().toStdString());
+    return store.Current();
+}
+
+void TDevsimHome::Change(const std::function<void(Devsim::TWorld&)>& change) {
+    Devsim::TWorldStore store(FFolder.path().toStdString());
+    if (!store.Update([&](Devsim::TWorld& world) {
+            change(world);
+            return true;
+        }))
+        throw std::runtime_error("the test world cannot be changed");
+}
+
+void TDevsimHome::ChangeDevice(std::uint32_t serial,
+                               const std::function<void(Devsim::TDevice&)>& change) {
+    Change([&](Devsim::TWorld& world) {
+        Devsim::TDevice* device = world.FindDevice(serial);
+        if (!device)
+            throw std::runtime_error("no such device in the test world");
+        change(*device);
+    });
+}
+
+Devsim::TDevice TDevsimHome::Device(std::uint32_t serial) {
+    const Devsim::TWorld world = World();
+    const Devsim::TDevice* device = world.FindDevice(serial);
+    if (!device)
+        throw std::runtime_error("no such device in the test world");
+    return *device;
+}
