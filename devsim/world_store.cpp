@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -16,6 +17,7 @@ namespace {
 
 const char* WorldFileName = "world.json";
 const char* LockFileName = "world.lock";
+const char* TemporaryPrefix = ".world.json.";
 
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
@@ -122,7 +124,20 @@ int TWorldStore::Lock() {
             return -1;
         }
     }
+    RemoveAbandonedFiles();
     return fd;
+}
+
+void TWorldStore::RemoveAbandonedFiles() {
+    // Temporary files are written only under the lock: one that exists while
+    // we hold it was left by a writer that was killed.
+    DIR* folder = ::opendir(FHome.c_str());
+    if (!folder)
+        return;
+    while (const dirent* entry = ::readdir(folder))
+        if (std::strncmp(entry->d_name, TemporaryPrefix, std::strlen(TemporaryPrefix)) == 0)
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    ::closedir(folder);
 }
 
 void TWorldStore::Unlock(int fd) {
@@ -216,7 +231,7 @@ const TWorld& TWorldStore::Current() {
 }
 
 bool TWorldStore::Write(const std::string& text, TDurability durability, TIdentity& identity) {
-    std::string temporary = FHome + "/.world.json.XXXXXX";
+    std::string temporary = FHome + "/" + TemporaryPrefix + "XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         Report("the world file cannot be written: " + ErrorText(errno));

@@ -60,6 +60,7 @@ private:
 
     bool EnsureFolder();
     int Lock();
+    void RemoveAbandonedFiles();
     void Unlock(int fd);
     // Reads the file when it changed; locked: the caller holds the folder's lock.
     void LoadUnlocked(bool locked);
