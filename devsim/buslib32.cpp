@@ -95,6 +95,17 @@ BusStatus ChannelItem(const TDevice& device, const TChannelRef& channel, std::in
     }
 }
 
+// The device of a channel of the enumeration; the caller holds the mutex.
+BusStatus FindChannel(TState& state, std::int32_t channel, const TDevice*& device) {
+    if (!state.Initialized)
+        return BUS_ERR_NOT_INITIALIZED;
+    if (channel < 0 || static_cast<std::size_t>(channel) >= state.Channels.size())
+        return BUS_ERR_NOT_FOUND;
+    device = state.Sim.Store().Current().FindDevice(
+        state.Channels[static_cast<std::size_t>(channel)].Serial);
+    return device ? BUS_OK : BUS_ERR_NOT_FOUND;
+}
+
 } // namespace
 
 DEVSIM_EXPORT BusStatus busInitializeLibrary() {
@@ -143,28 +154,22 @@ DEVSIM_EXPORT BusStatus busGetChannelData(std::int32_t channel, std::int32_t ite
         return BUS_ERR_PARAM;
     TState& state = State();
     std::lock_guard lock(state.Sim.Mutex);
-    if (!state.Initialized)
-        return BUS_ERR_NOT_INITIALIZED;
-    if (channel < 0 || static_cast<std::size_t>(channel) >= state.Channels.size())
-        return BUS_ERR_NOT_FOUND;
-    const TChannelRef& ref = state.Channels[static_cast<std::size_t>(channel)];
-    const TDevice* device = state.Sim.Store().Current().FindDevice(ref.Serial);
-    if (!device)
-        return BUS_ERR_NOT_FOUND;
-    return ChannelItem(*device, ref, item, buffer, size);
+    const TDevice* device = nullptr;
+    if (const BusStatus status = FindChannel(state, channel, device); status != BUS_OK)
+        return status;
+    return ChannelItem(*device, state.Channels[static_cast<std::size_t>(channel)], item, buffer,
+                       size);
 }
 
 DEVSIM_EXPORT BusStatus busOpenChannel(std::int32_t channel, std::int32_t) {
     TState& state = State();
     std::lock_guard lock(state.Sim.Mutex);
-    if (!state.Initialized)
-        return BUS_ERR_NOT_INITIALIZED;
-    if (channel < 0 || static_cast<std::size_t>(channel) >= state.Channels.size())
+    const TDevice* device = nullptr;
+    if (const BusStatus status = FindChannel(state, channel, device); status != BUS_OK)
+        return status;
+    if (!device->Plugged)
         return BUS_ERR_NOT_FOUND;
     const TChannelRef ref = state.Channels[static_cast<std::size_t>(channel)];
-    const TDevice* device = state.Sim.Store().Current().FindDevice(ref.Serial);
-    if (!device || !device->Plugged)
-        return BUS_ERR_NOT_FOUND;
     // The program never closes these handles; the oldest make room.
     if (state.Handles.size() >= HandleLimit)
         state.Handles.erase(state.Handles.begin());

@@ -120,23 +120,30 @@ struct TCall {
     std::int64_t Now;
 };
 
-// Runs a call on an open session. The device's time for the operation passes
-// first, without the mutex, so that calls of the other thread go on; then the
-// call sees the world as it is by then (a device unplugged meanwhile answers
-// as removed).
-template <typename Work> NvrStatus SessionCall(std::int32_t handle, int timing, Work&& work) {
-    TState& state = State();
+// The device's time for an operation of a session passes, without the mutex,
+// so that calls of the other thread go on. False for an unknown session.
+bool PassSessionTime(TState& state, std::int32_t handle, int timing) {
     std::int64_t delay = 0;
     {
         std::lock_guard lock(state.Sim.Mutex);
         const auto found = state.Sessions.find(handle);
         if (found == state.Sessions.end())
-            return NVR_ERR_BAD_HANDLE;
+            return false;
         const TWorld& world = state.Sim.Store().Current();
         if (const TDevice* device = world.FindDevice(found->second.Serial))
             delay = world.Time(*device, timing);
     }
     SleepMs(delay);
+    return true;
+}
+
+// Runs a call on an open session once the device's time has passed; the call
+// sees the world as it is by then (a device unplugged meanwhile answers as
+// removed).
+template <typename Work> NvrStatus SessionCall(std::int32_t handle, int timing, Work&& work) {
+    TState& state = State();
+    if (!PassSessionTime(state, handle, timing))
+        return NVR_ERR_BAD_HANDLE;
     std::lock_guard lock(state.Sim.Mutex);
     const auto found = state.Sessions.find(handle);
     if (found == state.Sessions.end())
@@ -149,17 +156,16 @@ template <typename Work> NvrStatus SessionCall(std::int32_t handle, int timing, 
     return work(TCall{found->second, store, world, *device, NowMs()});
 }
 
-// Changes the session's device in the world file; the call's world and
-// device are stale afterwards.
-NvrStatus ChangeDevice(TCall& call, void (*change)(TDevice&, const std::string&),
-                       const std::string& argument) {
-    const std::uint32_t serial = call.Session.Serial;
-    const bool ok = call.Store.Update(
+// Changes a device in the world file; worlds and devices read before are
+// stale afterwards.
+NvrStatus ChangeDevice(TWorldStore& store, std::uint32_t serial,
+                       const std::function<void(const TWorld&, TDevice&)>& change) {
+    const bool ok = store.Update(
         [&](TWorld& world) {
             TDevice* device = world.FindDevice(serial);
             if (!device)
                 return false;
-            change(*device, argument);
+            change(world, *device);
             return true;
         },
         TWorldStore::TDurability::Synced);
@@ -295,17 +301,8 @@ DEVSIM_EXPORT NvrStatus nvrConfigOpen(std::int32_t channel, std::int32_t mode, c
 
 DEVSIM_EXPORT NvrStatus nvrConfigClose(std::int32_t handle) {
     TState& state = State();
-    std::int64_t delay = 0;
-    {
-        std::lock_guard lock(state.Sim.Mutex);
-        const auto found = state.Sessions.find(handle);
-        if (found == state.Sessions.end())
-            return NVR_ERR_BAD_HANDLE;
-        const TWorld& world = state.Sim.Store().Current();
-        if (const TDevice* device = world.FindDevice(found->second.Serial))
-            delay = world.Time(*device, TIME_CLOSE);
-    }
-    SleepMs(delay);
+    if (!PassSessionTime(state, handle, TIME_CLOSE))
+        return NVR_ERR_BAD_HANDLE;
     std::lock_guard lock(state.Sim.Mutex);
     const auto found = state.Sessions.find(handle);
     if (found == state.Sessions.end())
@@ -321,16 +318,9 @@ DEVSIM_EXPORT NvrStatus nvrConfigClose(std::int32_t handle) {
     // A device restarts after its parameters were written or erased, and
     // then runs with the password they hold.
     const std::int64_t now = NowMs();
-    const bool ok = store.Update(
-        [&](TWorld& world) {
-            TDevice* changed = world.FindDevice(session.Serial);
-            if (!changed)
-                return false;
-            RestartDevice(world, *changed, now);
-            return true;
-        },
-        TWorldStore::TDurability::Synced);
-    return ok ? NVR_OK : NVR_ERR_GENERIC;
+    return ChangeDevice(store, session.Serial, [&](const TWorld& current, TDevice& changed) {
+        RestartDevice(current, changed, now);
+    });
 }
 
 DEVSIM_EXPORT NvrStatus nvrConfigGet(std::int32_t handle, char* buffer, std::int32_t size) {
@@ -362,9 +352,9 @@ DEVSIM_EXPORT NvrStatus nvrConfigSet(std::int32_t handle, const char* text) {
         if (!CheckConfigDocument(document, nullptr, reason))
             return NVR_ERR_REJECTED;
         TSession& session = call.Session;
-        const NvrStatus status = ChangeDevice(
-            call, [](TDevice& device, const std::string& text) { device.StoreDocument(text); },
-            document);
+        const NvrStatus status =
+            ChangeDevice(call.Store, session.Serial,
+                         [&](const TWorld&, TDevice& device) { device.StoreDocument(document); });
         if (status == NVR_OK)
             session.Changed = true;
         return status;
@@ -376,8 +366,8 @@ DEVSIM_EXPORT NvrStatus nvrConfigClear(std::int32_t handle) {
         if (call.Session.Mode != NVR_MODE_ERASE)
             return NVR_ERR_WRONG_MODE;
         TSession& session = call.Session;
-        const NvrStatus status =
-            ChangeDevice(call, [](TDevice& device, const std::string&) { device.Erase(); }, {});
+        const NvrStatus status = ChangeDevice(
+            call.Store, session.Serial, [](const TWorld&, TDevice& device) { device.Erase(); });
         if (status == NVR_OK)
             session.Changed = true;
         return status;
@@ -669,7 +659,7 @@ DEVSIM_EXPORT NvrStatus nvrDiscoveryStart(std::int32_t handle, std::int32_t roun
     discovery.Next = 0;
     discovery.Started = true;
     for (const TDevice& device : world.Devices) {
-        if (device.AccessLevel() == ACCESS_PRIVATE)
+        if (!device.Network || device.AccessLevel() == ACCESS_PRIVATE)
             continue;
         const std::uint32_t address = AddressInfo(world, device, now).Address;
         const bool reached = std::any_of(searched.begin(), searched.end(), [&](std::uint32_t s) {
@@ -677,7 +667,7 @@ DEVSIM_EXPORT NvrStatus nvrDiscoveryStart(std::int32_t handle, std::int32_t roun
         });
         // The devices the library keeps connections to are asked directly;
         // they are reported also when they do not answer.
-        const bool kept = device.ConnectRequest && device.Network;
+        const bool kept = device.ConnectRequest;
         const bool answered = AnswersDiscovery(device, now) && (reached || kept);
         if (answered || kept)
             discovery.Results.push_back(DiscoveryRecord(world, device, now, answered));

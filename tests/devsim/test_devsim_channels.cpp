@@ -1,6 +1,7 @@
 // The simulated CAN driver library, reached through the program's loader.
 
 #include "device/device_libraries.h"
+#include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 
 #include <QTest>
@@ -10,34 +11,11 @@
 
 namespace {
 
-std::uint32_t Word(std::int32_t channel, std::int32_t item) {
-    std::uint32_t value = 0xDEADBEEF;
-    BusLib.busGetChannelData(channel, item, &value, sizeof value);
-    return value;
-}
-
 QByteArray Text(std::int32_t channel, std::int32_t item, std::int32_t size = 256) {
     QByteArray buffer(size, '\x7f');
     BusLib.busGetChannelData(channel, item, buffer.data(), size);
     return QByteArray(buffer.constData(),
                       static_cast<qsizetype>(strnlen(buffer.constData(), size)));
-}
-
-std::int32_t ChannelCount() {
-    std::int32_t count = -1;
-    BusLib.busGetNumberOfChannels(&count);
-    return count;
-}
-
-// The channel of a device, by serial number and channel number on the card.
-std::int32_t FindChannel(std::uint32_t serial, bool remote, std::uint32_t index = 0) {
-    for (std::int32_t channel = 0; channel < ChannelCount(); ++channel) {
-        const bool isRemote = Word(channel, BUS_CHANNELDATA_CHANNEL_CAP) & BUS_CHANNEL_CAP_REMOTE;
-        if (Word(channel, BUS_CHANNELDATA_CARD_SERIAL_NO) == serial && isRemote == remote &&
-            Word(channel, BUS_CHANNELDATA_CHAN_NO_ON_CARD) == index)
-            return channel;
-    }
-    return -1;
 }
 
 } // namespace
@@ -51,8 +29,7 @@ private slots:
     void init() {
         home = std::make_unique<TDevsimHome>();
         QVERIFY(home->IsValid());
-        UnloadAllLibrariesForTesting();
-        LoadBusLibrary();
+        ReloadDeviceLibraries();
     }
     void cleanup() {
         UnloadAllLibrariesForTesting();
@@ -91,14 +68,14 @@ private slots:
     void channelFacts() {
         QFETCH(uint, serial);
         QFETCH(bool, remote);
-        const std::int32_t channel = FindChannel(serial, remote);
+        const std::int32_t channel = DevsimChannel(serial, remote);
         QVERIFY(channel >= 0);
-        QCOMPARE(Word(channel, BUS_CHANNELDATA_CHANNEL_CAP) & BUS_CHANNEL_CAP_REMOTE,
+        QCOMPARE(DevsimChannelWord(channel, BUS_CHANNELDATA_CHANNEL_CAP) & BUS_CHANNEL_CAP_REMOTE,
                  remote ? BUS_CHANNEL_CAP_REMOTE : 0u);
-        QTEST(uint(Word(channel, BUS_CHANNELDATA_CARD_TYPE)), "hardwareType");
-        QCOMPARE(Word(channel, BUS_CHANNELDATA_CARD_NUMBER), 0u);
-        QCOMPARE(Word(channel, BUS_CHANNELDATA_CHAN_NO_ON_CARD), 0u);
-        QTEST(uint(Word(channel, BUS_CHANNELDATA_USB_PORT)), "usbPort");
+        QTEST(uint(DevsimChannelWord(channel, BUS_CHANNELDATA_CARD_TYPE)), "hardwareType");
+        QCOMPARE(DevsimChannelWord(channel, BUS_CHANNELDATA_CARD_NUMBER), 0u);
+        QCOMPARE(DevsimChannelWord(channel, BUS_CHANNELDATA_CHAN_NO_ON_CARD), 0u);
+        QTEST(uint(DevsimChannelWord(channel, BUS_CHANNELDATA_USB_PORT)), "usbPort");
         QTEST(Text(channel, BUS_CHANNELDATA_DEVDESCR_ASCII), "description");
         QTEST(Text(channel, BUS_CHANNELDATA_DRIVER_NAME), "driver");
         QTEST(Text(channel, BUS_CHANNELDATA_REMOTE_HOST_NAME, 65), "hostName");
@@ -118,15 +95,15 @@ private slots:
     }
 
     void deviceWithSeveralChannels() {
-        const std::int32_t first = FindChannel(10001, false, 0);
-        const std::int32_t second = FindChannel(10001, false, 1);
+        const std::int32_t first = DevsimChannel(10001, false, 0);
+        const std::int32_t second = DevsimChannel(10001, false, 1);
         QVERIFY(first >= 0 && second >= 0 && first != second);
-        QCOMPARE(Word(second, BUS_CHANNELDATA_CARD_SERIAL_NO), 10001u);
-        QCOMPARE(Word(second, BUS_CHANNELDATA_CHAN_NO_ON_CARD), 1u);
+        QCOMPARE(DevsimChannelWord(second, BUS_CHANNELDATA_CARD_SERIAL_NO), 10001u);
+        QCOMPARE(DevsimChannelWord(second, BUS_CHANNELDATA_CHAN_NO_ON_CARD), 1u);
     }
 
     void shortBuffersAreCutNeverOverrun() {
-        const std::int32_t channel = FindChannel(10001, false);
+        const std::int32_t channel = DevsimChannel(10001, false);
         char text[12];
         std::memset(text, '#', sizeof text);
         QCOMPARE(BusLib.busGetChannelData(channel, BUS_CHANNELDATA_DEVDESCR_ASCII, text, 8),
@@ -151,14 +128,15 @@ private slots:
         QCOMPARE(BusLib.busGetNumberOfChannels(nullptr), BusStatus(BUS_ERR_PARAM));
         QCOMPARE(BusLib.busGetChannelData(-1, BUS_CHANNELDATA_CARD_TYPE, &value, 4),
                  BusStatus(BUS_ERR_NOT_FOUND));
-        QCOMPARE(BusLib.busGetChannelData(ChannelCount(), BUS_CHANNELDATA_CARD_TYPE, &value, 4),
-                 BusStatus(BUS_ERR_NOT_FOUND));
+        QCOMPARE(
+            BusLib.busGetChannelData(DevsimChannelCount(), BUS_CHANNELDATA_CARD_TYPE, &value, 4),
+            BusStatus(BUS_ERR_NOT_FOUND));
         QCOMPARE(BusLib.busGetChannelData(0, BUS_CHANNELDATA_CARD_TYPE, nullptr, 4),
                  BusStatus(BUS_ERR_PARAM));
         QCOMPARE(BusLib.busGetChannelData(0, BUS_CHANNELDATA_CARD_TYPE, &value, 0),
                  BusStatus(BUS_ERR_PARAM));
         QCOMPARE(BusLib.busGetChannelData(0, 999, &value, 4), BusStatus(BUS_ERR_NOT_IMPLEMENTED));
-        QCOMPARE(BusLib.busOpenChannel(ChannelCount(), 0), BusStatus(BUS_ERR_NOT_FOUND));
+        QCOMPARE(BusLib.busOpenChannel(DevsimChannelCount(), 0), BusStatus(BUS_ERR_NOT_FOUND));
         QCOMPARE(BusLib.nvFlashLeds(12345, BUS_LED_ALL_ON, 300), BusStatus(BUS_ERR_INVALID_HANDLE));
         const BusStatus handle = BusLib.busOpenChannel(0, 0);
         QVERIFY(handle >= 0);
@@ -177,21 +155,21 @@ private slots:
     }
 
     void driverRefreshEnumeratesAnew() {
-        const std::int32_t before = ChannelCount();
+        const std::int32_t before = DevsimChannelCount();
         home->ChangeDevice(10003, [](Devsim::TDevice& device) { device.Plugged = false; });
         // The driver keeps its enumeration until it is loaded again.
-        QCOMPARE(ChannelCount(), before);
+        QCOMPARE(DevsimChannelCount(), before);
         RefreshBusDriver();
-        QCOMPARE(ChannelCount(), before - 1);
-        QCOMPARE(FindChannel(10003, false), -1);
+        QCOMPARE(DevsimChannelCount(), before - 1);
+        QCOMPARE(DevsimChannel(10003, false), -1);
         home->ChangeDevice(10003, [](Devsim::TDevice& device) { device.Plugged = true; });
         RefreshBusDriver();
-        QCOMPARE(ChannelCount(), before);
-        QVERIFY(FindChannel(10003, false) >= 0);
+        QCOMPARE(DevsimChannelCount(), before);
+        QVERIFY(DevsimChannel(10003, false) >= 0);
     }
 
     void ledFlashesAreRecorded() {
-        const std::int32_t channel = FindChannel(10002, false);
+        const std::int32_t channel = DevsimChannel(10002, false);
         const BusStatus handle = BusLib.busOpenChannel(channel, 0);
         QVERIFY(handle >= 0);
         for (int i = 0; i < 2; ++i) {

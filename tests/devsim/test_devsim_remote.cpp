@@ -3,7 +3,9 @@
 
 #include "device/api/remote_device_info.h"
 #include "device/device_libraries.h"
+#include "device/net_address.h"
 #include "devsim/config_builder.h"
+#include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 
 #include <QTest>
@@ -16,35 +18,9 @@ namespace {
 
 using Devsim::TDevice;
 
-std::int32_t ChannelCount() {
-    std::int32_t count = -1;
-    BusLib.busGetNumberOfChannels(&count);
-    return count;
-}
-
-std::uint32_t Item(std::int32_t channel, std::int32_t item) {
-    std::uint32_t value = 0;
-    BusLib.busGetChannelData(channel, item, &value, sizeof value);
-    return value;
-}
-
-std::int32_t FindChannel(std::uint32_t serial, bool remote) {
-    for (std::int32_t channel = 0; channel < ChannelCount(); ++channel)
-        if (Item(channel, BUS_CHANNELDATA_CARD_SERIAL_NO) == serial &&
-            bool(Item(channel, BUS_CHANNELDATA_CHANNEL_CAP) & BUS_CHANNEL_CAP_REMOTE) == remote)
-            return channel;
-    return -1;
-}
-
 NvrStatus Open(std::uint32_t serial, std::int32_t mode, const char* password, std::int32_t* handle,
                bool remote = false) {
-    return RemoteLib.nvrConfigOpen(FindChannel(serial, remote), mode, password, handle);
-}
-
-QString AddressText(const NetAddress& address) {
-    char text[64] = {};
-    RemoteLib.nvrStringFromAddress(text, sizeof text, &address);
-    return QString::fromLatin1(text);
+    return RemoteLib.nvrConfigOpen(DevsimChannel(serial, remote), mode, password, handle);
 }
 
 std::map<std::uint32_t, RemoteDeviceInfo> Discover(const std::vector<NetAddress>& addresses) {
@@ -60,16 +36,6 @@ std::map<std::uint32_t, RemoteDeviceInfo> Discover(const std::vector<NetAddress>
         found[record.SerialNumber()] = record;
     RemoteLib.nvrDiscoveryClose(handle);
     return found;
-}
-
-NetAddress Ipv4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
-    NetAddress address{};
-    address.Type = NET_ADDRESS_IPV4;
-    address.Bytes[0] = a;
-    address.Bytes[1] = b;
-    address.Bytes[2] = c;
-    address.Bytes[3] = d;
-    return address;
 }
 
 struct TLink {
@@ -127,9 +93,7 @@ private slots:
     void init() {
         home = std::make_unique<TDevsimHome>();
         QVERIFY(home->IsValid());
-        UnloadAllLibrariesForTesting();
-        LoadRemoteLibrary();
-        LoadBusLibrary();
+        ReloadDeviceLibraries();
     }
     void cleanup() {
         UnloadAllLibrariesForTesting();
@@ -183,14 +147,14 @@ private slots:
         QCOMPARE(count, 1);
 
         // The device on another subnet answers only to its own address.
-        auto found = Discover({list[0], Ipv4(10, 20, 0, 15)});
+        auto found = Discover({list[0], Ipv4Address(10, 20, 0, 15)});
         QVERIFY(found.count(10012));
         QCOMPARE(AddressText(found.at(10012).Address()), QStringLiteral("10.20.0.15"));
-        found = Discover({Ipv4(10, 20, 0, 15)});
+        found = Discover({Ipv4Address(10, 20, 0, 15)});
         QCOMPARE(found.size(), size_t(3)); // and the two kept connections
         QVERIFY(found.count(10012) && found.count(10005) && found.count(10010));
         // A private device answers no search.
-        QVERIFY(!Discover({Ipv4(192, 168, 1, 53)}).count(10013));
+        QVERIFY(!Discover({Ipv4Address(192, 168, 1, 53)}).count(10013));
     }
 
     void connectRequestBringsANetworkChannel() {
@@ -209,17 +173,17 @@ private slots:
         QCOMPARE(request(10006, 1), NvrStatus(NVR_OK));
         QCOMPARE(request(10007, 1), NvrStatus(NVR_OK)); // in use elsewhere: no connection
         RefreshBusDriver();
-        QCOMPARE(FindChannel(10006, true), -1); // the connection takes its time
-        QTRY_VERIFY_WITH_TIMEOUT((RefreshBusDriver(), FindChannel(10006, true) >= 0), 5000);
-        const std::int32_t channel = FindChannel(10006, true);
-        QCOMPARE(Item(channel, BUS_CHANNELDATA_CARD_TYPE), 64u);
+        QCOMPARE(DevsimChannel(10006, true), -1); // the connection takes its time
+        QTRY_VERIFY_WITH_TIMEOUT((RefreshBusDriver(), DevsimChannel(10006, true) >= 0), 5000);
+        const std::int32_t channel = DevsimChannel(10006, true);
+        QCOMPARE(DevsimChannelWord(channel, BUS_CHANNELDATA_CARD_TYPE), 64u);
         char driver[256] = {};
         BusLib.busGetChannelData(channel, BUS_CHANNELDATA_DRIVER_NAME, driver, sizeof driver);
         QCOMPARE(QByteArray(driver).left(6), QByteArray("ncanyr"));
         char host[65] = {};
         BusLib.busGetChannelData(channel, BUS_CHANNELDATA_REMOTE_HOST_NAME, host, sizeof host);
         QCOMPARE(QByteArray(host), QByteArray("corvane-hall2"));
-        QCOMPARE(FindChannel(10007, true), -1);
+        QCOMPARE(DevsimChannel(10007, true), -1);
 
         std::int32_t handle = -1;
         QCOMPARE(Open(10006, NVR_MODE_READ, "", &handle, true), NvrStatus(NVR_OK));
@@ -228,7 +192,7 @@ private slots:
         // Withdrawn: the channel goes, and its session with it.
         QCOMPARE(request(10006, 0), NvrStatus(NVR_OK));
         RefreshBusDriver();
-        QCOMPARE(FindChannel(10006, true), -1);
+        QCOMPARE(DevsimChannel(10006, true), -1);
         NvrStatus status = NVR_OK;
         Link(handle, &status);
         QCOMPARE(status, NvrStatus(NVR_ERR_DEVICE_REMOVED));
@@ -744,7 +708,7 @@ private slots:
         QCOMPARE(RemoteLib.nvrConfigOpen(0, 0, "", nullptr), NvrStatus(NVR_ERR_PARAMETER));
         QCOMPARE(RemoteLib.nvrConfigOpen(0, 0, nullptr, &handle), NvrStatus(NVR_ERR_PARAMETER));
         QCOMPARE(handle, -1);
-        QCOMPARE(RemoteLib.nvrConfigOpen(ChannelCount(), 0, "", &handle),
+        QCOMPARE(RemoteLib.nvrConfigOpen(DevsimChannelCount(), 0, "", &handle),
                  NvrStatus(NVR_ERR_NOT_FOUND));
         QCOMPARE(RemoteLib.nvrConfigOpen(-1, 0, "", &handle), NvrStatus(NVR_ERR_NOT_FOUND));
 

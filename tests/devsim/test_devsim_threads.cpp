@@ -4,6 +4,7 @@
 #include "device/api/remote_device_info.h"
 #include "device/device_libraries.h"
 #include "devsim/config_builder.h"
+#include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 
 #include <QTest>
@@ -13,18 +14,6 @@
 #include <thread>
 
 namespace {
-
-std::int32_t UsbChannel(std::uint32_t serial) {
-    std::int32_t count = 0;
-    BusLib.busGetNumberOfChannels(&count);
-    for (std::int32_t channel = 0; channel < count; ++channel) {
-        std::uint32_t value = 0;
-        BusLib.busGetChannelData(channel, BUS_CHANNELDATA_CARD_SERIAL_NO, &value, 4);
-        if (value == serial)
-            return channel;
-    }
-    return -1;
-}
 
 // The calls the GUI thread makes on its own: discovery, texts, keys, the
 // driver's facts. True when all of them answered.
@@ -65,9 +54,7 @@ private slots:
     void init() {
         home = std::make_unique<TDevsimHome>();
         QVERIFY(home->IsValid());
-        UnloadAllLibrariesForTesting();
-        LoadRemoteLibrary();
-        LoadBusLibrary();
+        ReloadDeviceLibraries();
     }
     void cleanup() {
         UnloadAllLibrariesForTesting();
@@ -78,7 +65,7 @@ private slots:
         home->ChangeDevice(
             10001, [](Devsim::TDevice& device) { device.Timing[Devsim::TIME_INFO] = 1000; });
         std::int32_t handle = -1;
-        QCOMPARE(RemoteLib.nvrConfigOpen(UsbChannel(10001), NVR_MODE_READ, "", &handle),
+        QCOMPARE(RemoteLib.nvrConfigOpen(DevsimChannel(10001), NVR_MODE_READ, "", &handle),
                  NvrStatus(NVR_OK));
         std::atomic<bool> started{false};
         std::atomic<bool> done{false};
@@ -93,7 +80,7 @@ private slots:
         QTest::qSleep(50); // the worker is inside the device's time by now
         // Everything the GUI thread does meanwhile answers before the device
         // has answered the worker.
-        const bool answered = GuiThreadCalls(UsbChannel(10002));
+        const bool answered = GuiThreadCalls(DevsimChannel(10002));
         const bool workerStillWaiting = !done.load();
         worker.join();
         QVERIFY(answered);
@@ -102,8 +89,8 @@ private slots:
     }
 
     void bothThreadsChangeTheWorld() {
-        const std::int32_t channel = UsbChannel(10001);
-        const BusStatus leds = BusLib.busOpenChannel(UsbChannel(10002), 0);
+        const std::int32_t channel = DevsimChannel(10001);
+        const BusStatus leds = BusLib.busOpenChannel(DevsimChannel(10002), 0);
         QVERIFY(leds >= 0);
         constexpr int rounds = 40;
         std::atomic<int> failures{0};

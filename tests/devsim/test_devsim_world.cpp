@@ -5,6 +5,7 @@
 #include "device/api/remote_device_info.h"
 #include "device/device_libraries.h"
 #include "devsim/config_builder.h"
+#include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 
 #include <QDir>
@@ -57,12 +58,6 @@ private:
     std::FILE* FFile = nullptr;
 };
 
-std::int32_t ChannelCount() {
-    std::int32_t count = -1;
-    BusLib.busGetNumberOfChannels(&count);
-    return count;
-}
-
 int DiscoveredCount() {
     std::int32_t handle = -1;
     RemoteLib.nvrDiscoveryOpen(&handle);
@@ -74,23 +69,6 @@ int DiscoveredCount() {
         ++count;
     RemoteLib.nvrDiscoveryClose(handle);
     return count;
-}
-
-// Channel of a device's first USB channel, as the driver lists it.
-std::int32_t UsbChannel(std::uint32_t serial) {
-    for (std::int32_t channel = 0; channel < ChannelCount(); ++channel) {
-        std::uint32_t value = 0;
-        BusLib.busGetChannelData(channel, BUS_CHANNELDATA_CARD_SERIAL_NO, &value, 4);
-        if (value == serial)
-            return channel;
-    }
-    return -1;
-}
-
-void Reload() {
-    UnloadAllLibrariesForTesting();
-    LoadRemoteLibrary();
-    LoadBusLibrary();
 }
 
 bool WriteFile(const QString& path, const QByteArray& text) {
@@ -114,7 +92,7 @@ private slots:
     void init() {
         home = std::make_unique<TDevsimHome>();
         QVERIFY(home->IsValid());
-        Reload();
+        ReloadDeviceLibraries();
     }
     void cleanup() {
         UnloadAllLibrariesForTesting();
@@ -125,8 +103,8 @@ private slots:
         QTemporaryDir parent;
         const QString folder = parent.filePath(QStringLiteral("a/b/devsim"));
         qputenv("NORVEL_DEVSIM_HOME", QFile::encodeName(folder));
-        Reload();
-        QCOMPARE(ChannelCount(), 10);
+        ReloadDeviceLibraries();
+        QCOMPARE(DevsimChannelCount(), 10);
         const QString world = folder + QStringLiteral("/world.json");
         // The default world, and the enumeration the driver has added.
         Devsim::TWorld created = Devsim::WorldFromJson(ReadFile(world).toStdString());
@@ -161,8 +139,8 @@ private slots:
         else
             qputenv("XDG_STATE_HOME",
                     QFile::encodeName(user.filePath(QString::fromLatin1(xdgStateHome))));
-        Reload();
-        const bool created = ChannelCount() == 10 &&
+        ReloadDeviceLibraries();
+        const bool created = DevsimChannelCount() == 10 &&
                              QFile::exists(user.filePath(below + QStringLiteral("/world.json")));
         qputenv("HOME", savedHome);
         qputenv("XDG_STATE_HOME", savedState);
@@ -175,17 +153,17 @@ private slots:
         TConfigBuilder config;
         config.Protected = true;
         config.ProtectionPassword = QStringLiteral("kept");
-        QCOMPARE(RemoteLib.nvrConfigOpen(UsbChannel(10001), NVR_MODE_WRITE, "", &handle),
+        QCOMPARE(RemoteLib.nvrConfigOpen(DevsimChannel(10001), NVR_MODE_WRITE, "", &handle),
                  NvrStatus(NVR_OK));
         QCOMPARE(RemoteLib.nvrConfigSet(handle, config.Document().constData()), NvrStatus(NVR_OK));
         QCOMPARE(RemoteLib.nvrConfigClose(handle), NvrStatus(NVR_OK));
-        const BusStatus leds = BusLib.busOpenChannel(UsbChannel(10001), 0);
+        const BusStatus leds = BusLib.busOpenChannel(DevsimChannel(10001), 0);
         QCOMPARE(BusLib.nvFlashLeds(leds, BUS_LED_ALL_ON, 300), BusStatus(BUS_OK));
 
-        Reload(); // as a new run of the program
-        QCOMPARE(RemoteLib.nvrConfigOpen(UsbChannel(10001), NVR_MODE_READ, "", &handle),
+        ReloadDeviceLibraries(); // as a new run of the program
+        QCOMPARE(RemoteLib.nvrConfigOpen(DevsimChannel(10001), NVR_MODE_READ, "", &handle),
                  NvrStatus(NVR_ERR_PASSWORD));
-        QCOMPARE(RemoteLib.nvrConfigOpen(UsbChannel(10001), NVR_MODE_READ, "kept", &handle),
+        QCOMPARE(RemoteLib.nvrConfigOpen(DevsimChannel(10001), NVR_MODE_READ, "kept", &handle),
                  NvrStatus(NVR_OK));
         std::vector<char> buffer(NVR_CONFIG_BUFFER_SIZE);
         QCOMPARE(RemoteLib.nvrConfigGet(handle, buffer.data(), NVR_CONFIG_BUFFER_SIZE),
@@ -195,7 +173,7 @@ private slots:
     }
 
     void changesOnDiskTakeEffectAtTheNextCall() {
-        const std::int32_t channel = UsbChannel(10002);
+        const std::int32_t channel = DevsimChannel(10002);
         std::int32_t handle = -1;
         QCOMPARE(RemoteLib.nvrConfigOpen(channel, NVR_MODE_READ, "norvel", &handle),
                  NvrStatus(NVR_OK));
@@ -251,7 +229,7 @@ private slots:
 
         TStderrCapture capture;
         RefreshBusDriver();
-        const std::int32_t channels = ChannelCount();
+        const std::int32_t channels = DevsimChannelCount();
         std::int32_t handle = -1;
         const NvrStatus open = RemoteLib.nvrConfigOpen(0, NVR_MODE_READ, "", &handle);
         const int discovered = DiscoveredCount();
@@ -271,7 +249,7 @@ private slots:
         // Mended: the devices are back at the next call.
         QVERIFY(WriteFile(home->WorldPath(), good));
         RefreshBusDriver();
-        QCOMPARE(ChannelCount(), 10);
+        QCOMPARE(DevsimChannelCount(), 10);
     }
 
     void killedWriterLeavesAWholeWorld() {
