@@ -4,8 +4,13 @@
 #include "config/reader_answers.h"
 #include "device/device_libraries.h"
 #include "device/device_text.h"
+#include "devsim/devsim_home.h"
 #include "platform/debug_output.h"
 
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <cstring>
@@ -150,6 +155,11 @@ QByteArray WrittenDocument(const QString& ssid, const QString& passphrase) {
                           xmlBufferLength(buffer));
     xmlBufferFree(buffer);
     return text;
+}
+
+bool IsHexKey(const QString& key, int digits) {
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]*$"));
+    return key.size() == digits && hex.match(key).hasMatch();
 }
 
 void IgnoreGenericError(void*, const char*, ...) {}
@@ -745,6 +755,48 @@ private slots:
                                        .toUtf8()),
                  0);
         QCOMPARE(utf8.GetSsid(), ssid);
+        QVERIFY(boxes.Shown().isEmpty());
+    }
+
+    // The keys of the simulated library, checked against the derivations that
+    // networks use: the 128-bit WEP key is MD5 over the passphrase repeated to
+    // 64 bytes, the WPA key PBKDF2-HMAC-SHA1 with the SSID's ISO-8859-1 bytes
+    // as salt.
+    void keysFromTheSimulatedLibrary() {
+        TDevsimHome home;
+        QVERIFY(home.IsValid());
+        LoadRemoteLibrary();
+        MessageBox::TTestScope boxes;
+        const QByteArray passphrase = "correct horse";
+
+        TrevAviXML wep;
+        QCOMPARE(
+            wep.LoadFromText(Document("<NETWORK_SECURITY encryption_mode=\"WEP64\"><WEP64_WEP128 "
+                                      "passphrase=\"" +
+                                      passphrase + "\"/></NETWORK_SECURITY>")),
+            0);
+        QSet<QString> wep64;
+        for (int index = 0; index < 4; ++index) {
+            const QString key = wep.GetWepKey(index);
+            QVERIFY2(IsHexKey(key, 10), qPrintable(key));
+            wep64.insert(key.toUpper());
+        }
+        QCOMPARE(wep64.size(), 4);
+        QByteArray repeated;
+        while (repeated.size() < 64)
+            repeated += passphrase;
+        const QByteArray md5 =
+            QCryptographicHash::hash(repeated.left(64), QCryptographicHash::Md5).left(13);
+        QCOMPARE(wep.GetWepKey(4).toUpper(), QString::fromLatin1(md5.toHex().toUpper()));
+
+        TrevAviXML wpa;
+        QCOMPARE(wpa.LoadFromText(
+                     WrittenDocument(QStringLiteral("Café-Ø"), QString::fromLatin1(passphrase))),
+                 0);
+        const QByteArray psk = QPasswordDigestor::deriveKeyPbkdf2(
+            QCryptographicHash::Sha1, passphrase, "Caf\xE9-\xD8", 4096, 32);
+        QCOMPARE(wpa.GetWpaKey(wpa.GetSsid()).toUpper(),
+                 QString::fromLatin1(psk.toHex().toUpper()));
         QVERIFY(boxes.Shown().isEmpty());
     }
 };
