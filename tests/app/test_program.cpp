@@ -34,9 +34,11 @@ private slots:
     }
 
     void secondInstanceIsRefused() {
+        // Headless, the selection dialog cannot be answered: the first
+        // instance takes the first simulated device directly.
         QProcess first;
         first.setProcessEnvironment(Environment());
-        first.start(program, {});
+        first.start(program, {QStringLiteral("-usechannel=0")});
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(SocketPath()), 20000);
 
