@@ -102,6 +102,18 @@ int main() {
         char key[NVR_WPA_KEY_SIZE];
         RemoteLib.nvrNetworkGenerateWpaKeys("norvel-lab-2024", "NorvelLab", key);
     }));
+    // Calls that change the world file: the LED log (a plain replace) and a
+    // written configuration (synced to the disk, as parameter areas are).
+    const BusStatus leds = BusLib.busOpenChannel(0, 0);
+    figures.push_back(Measure("nvFlashLeds (world file replaced)", rounds / 10,
+                              [&] { BusLib.nvFlashLeds(leds, BUS_LED_ALL_ON, 300); }));
+    const std::string document = buffer.data();
+    figures.push_back(Measure("open, nvrConfigSet, close (synced write)", rounds / 20, [&] {
+        std::int32_t writer = -1;
+        RemoteLib.nvrConfigOpen(0, NVR_MODE_WRITE, "", &writer);
+        RemoteLib.nvrConfigSet(writer, document.c_str());
+        RemoteLib.nvrConfigClose(writer);
+    }));
     RemoteLib.nvrConfigClose(handle);
 
     std::printf("%-50s %12s %12s\n", "call (no configured latency)", "median us", "worst us");

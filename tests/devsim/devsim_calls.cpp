@@ -31,3 +31,16 @@ void ReloadDeviceLibraries() {
     LoadRemoteLibrary();
     LoadBusLibrary();
 }
+
+std::unique_ptr<TDevsimHome> StartDevsimCase() {
+    auto home = std::make_unique<TDevsimHome>();
+    if (!home->IsValid())
+        return nullptr;
+    ReloadDeviceLibraries();
+    return home;
+}
+
+void FinishDevsimCase(std::unique_ptr<TDevsimHome>& home) {
+    UnloadAllLibrariesForTesting();
+    home.reset();
+}

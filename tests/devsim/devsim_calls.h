@@ -3,7 +3,10 @@
 // Calls of the simulated libraries, through the program's loader, that many
 // tests make.
 
+#include "devsim_home.h"
+
 #include <cstdint>
+#include <memory>
 
 std::int32_t DevsimChannelCount();
 std::uint32_t DevsimChannelWord(std::int32_t channel, std::int32_t item);
@@ -12,3 +15,8 @@ std::uint32_t DevsimChannelWord(std::int32_t channel, std::int32_t item);
 std::int32_t DevsimChannel(std::uint32_t serial, bool remote = false, std::uint32_t index = 0);
 // Unloads and loads both libraries, as a new run of the program does.
 void ReloadDeviceLibraries();
+
+// A test case's own world with both libraries loaded anew (nothing when the
+// world cannot be made), and the end of the case.
+std::unique_ptr<TDevsimHome> StartDevsimCase();
+void FinishDevsimCase(std::unique_ptr<TDevsimHome>& home);

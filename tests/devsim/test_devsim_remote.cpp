@@ -90,15 +90,8 @@ class TestDevsimRemote : public QObject {
     }
 
 private slots:
-    void init() {
-        home = std::make_unique<TDevsimHome>();
-        QVERIFY(home->IsValid());
-        ReloadDeviceLibraries();
-    }
-    void cleanup() {
-        UnloadAllLibrariesForTesting();
-        home.reset();
-    }
+    void init() { QVERIFY((home = StartDevsimCase())); }
+    void cleanup() { FinishDevsimCase(home); }
 
     void discoveryReportsTheDevicesOnTheLan() {
         const auto found = Discover({});

@@ -89,15 +89,8 @@ class TestDevsimWorld : public QObject {
     std::unique_ptr<TDevsimHome> home;
 
 private slots:
-    void init() {
-        home = std::make_unique<TDevsimHome>();
-        QVERIFY(home->IsValid());
-        ReloadDeviceLibraries();
-    }
-    void cleanup() {
-        UnloadAllLibrariesForTesting();
-        home.reset();
-    }
+    void init() { QVERIFY((home = StartDevsimCase())); }
+    void cleanup() { FinishDevsimCase(home); }
 
     void newFolderStartsWithTheDefaultWorld() {
         QTemporaryDir parent;
