@@ -8,6 +8,7 @@
 #include "device/session_wait.h"
 #include "device/velm_flash.h"
 #include "platform/clock.h"
+#include "platform/device_change.h"
 #include "platform/help.h"
 #include "select/device_snapshot.h"
 #include "select/products.h"
@@ -109,7 +110,8 @@ void TSelectDeviceDlg::BuildLayout() {
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.4);
     WelcomeLabel->setFont(bold);
-    LabelConnectDevice = Named(new QLabel(QStringLiteral("Connecting Device...")), "LabelConnectDevice");
+    LabelConnectDevice =
+        Named(new QLabel(QStringLiteral("Connecting Device...")), "LabelConnectDevice");
     LabelConnectDevice->hide();
     auto* bandLayout = new QHBoxLayout(band);
     bandLayout->addWidget(WelcomeLabel, 1);
@@ -206,7 +208,9 @@ void TSelectDeviceDlg::BuildLayout() {
     Wiz->OnCalculatePrevPage = [this](QObject* sender, int current, int& next) {
         WizCalculatePrevPage(sender, current, next);
     };
-    Wiz->OnPageChange = [this](QObject* sender) { WizPageChange(sender); };
+    Wiz->OnPageChange = [this](QObject* sender) {
+        WizPageChange(sender);
+    };
     Wiz->Loaded();
 
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -216,12 +220,18 @@ void TSelectDeviceDlg::BuildLayout() {
     connect(DeviceList, &QTreeWidget::itemSelectionChanged, this,
             &TSelectDeviceDlg::UpdateDeviceListState);
     connect(DeviceList, &QTreeWidget::itemClicked, this, &TSelectDeviceDlg::DeviceListClick);
-    connect(DeviceList, &QTreeWidget::itemDoubleClicked, this, &TSelectDeviceDlg::DeviceListDblClick);
+    connect(DeviceList, &QTreeWidget::itemDoubleClicked, this,
+            &TSelectDeviceDlg::DeviceListDblClick);
     connect(DeviceList, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         PopupMenu1Popup();
         PopupMenu1->popup(DeviceList->viewport()->mapToGlobal(position));
     });
-    connect(MenuLocateHardware, &QAction::triggered, this, &TSelectDeviceDlg::LocateHardwareFlashLEDs);
+    connect(MenuLocateHardware, &QAction::triggered, this,
+            &TSelectDeviceDlg::LocateHardwareFlashLEDs);
+    // The system tells when devices come and go.
+    auto* deviceChanges = new Platform::TDeviceChangeNotifier(this);
+    connect(deviceChanges, &Platform::TDeviceChangeNotifier::DeviceChange, this,
+            &TSelectDeviceDlg::WMDeviceChange);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -296,7 +306,8 @@ void TSelectDeviceDlg::RefreshDeviceList() {
             RunNextStep();
     } else {
         FindDevicesTimer->start();
-        if (PendingSerial > 0 && Platform::Clock().TickCount() - ConnectStartTick > ConnectLimitMs) {
+        if (PendingSerial > 0 &&
+            Platform::Clock().TickCount() - ConnectStartTick > ConnectLimitMs) {
             FindDevicesTimer->stop();
             ConnectStartTick = 0;
             LabelConnectDevice->hide();
@@ -333,7 +344,8 @@ void TSelectDeviceDlg::AddChannelRows() {
         auto* row = new QTreeWidgetItem(DeviceList);
         QString caption = ProductName(ean[0]);
         if (capabilities & BUS_CHANNEL_CAP_REMOTE) {
-            row->setText(ColumnLocation, ChannelText(channel, BUS_CHANNELDATA_REMOTE_HOST_NAME, 65));
+            row->setText(ColumnLocation,
+                         ChannelText(channel, BUS_CHANNELDATA_REMOTE_HOST_NAME, 65));
             caption += QStringLiteral(" (Remote)");
         } else {
             row->setText(ColumnLocation, QStringLiteral("USB port %1").arg(usbPort));
@@ -380,14 +392,15 @@ void TSelectDeviceDlg::SetDiscoveryAddresses() {
     if (!host.isEmpty()) {
         // The system's resolver, bounded by its own time-out.
         const QHostInfo info = QHostInfo::fromName(host);
-        const auto ipv4 = std::find_if(info.addresses().begin(), info.addresses().end(),
-                                       [](const QHostAddress& a) {
-                                           return a.protocol() == QAbstractSocket::IPv4Protocol;
-                                       });
-        if (info.error() == QHostInfo::NoError && ipv4 != info.addresses().end()) {
+        const QList<QHostAddress> found = info.addresses();
+        const auto ipv4 = std::find_if(found.begin(), found.end(), [](const QHostAddress& a) {
+            return a.protocol() == QAbstractSocket::IPv4Protocol;
+        });
+        if (info.error() == QHostInfo::NoError && ipv4 != found.end()) {
             const quint32 value = ipv4->toIPv4Address();
-            const NetAddress address = Ipv4Address(std::uint8_t(value >> 24), std::uint8_t(value >> 16),
-                                                   std::uint8_t(value >> 8), std::uint8_t(value));
+            const NetAddress address =
+                Ipv4Address(std::uint8_t(value >> 24), std::uint8_t(value >> 16),
+                            std::uint8_t(value >> 8), std::uint8_t(value));
             if (count < Room)
                 addresses[count++] = address;
             else
@@ -506,7 +519,8 @@ void TSelectDeviceDlg::WizCalculateNextPage(QObject* Sender, int CurrentPageInde
 void TSelectDeviceDlg::ProbeSelectedChannel(int CurrentPageIndex, int& NextPageIndex) {
     const QString caption = DeviceList->selectedItems().first()->text(ColumnDevice);
     if (caption == QStringLiteral("Hallgard Link3 (Remote)")) {
-        MessageBox::Show(MessageBox::Kind::Error, HallgardNotAllowed(), MessageBox::Buttons::Ok, this);
+        MessageBox::Show(MessageBox::Kind::Error, HallgardNotAllowed(), MessageBox::Buttons::Ok,
+                         this);
         NextPageIndex = CurrentPageIndex;
         return;
     }

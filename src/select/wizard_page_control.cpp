@@ -15,7 +15,8 @@ void TWizardPageControl::SetBtnNext(QPushButton* button) {
         disconnect(FNextConnection);
     FBtnNext = button;
     if (button) {
-        FNextConnection = connect(button, &QPushButton::clicked, this, [this, button] { NextClick(button); });
+        FNextConnection =
+            connect(button, &QPushButton::clicked, this, [this, button] { NextClick(button); });
         // A Next button that goes away takes its event with it.
         connect(button, &QObject::destroyed, this, [this] { OnButtonNextClick = nullptr; });
     }
@@ -27,7 +28,8 @@ void TWizardPageControl::SetBtnBack(QPushButton* button) {
         disconnect(FBackConnection);
     FBtnBack = button;
     if (button) {
-        FBackConnection = connect(button, &QPushButton::clicked, this, [this, button] { BackClick(button); });
+        FBackConnection =
+            connect(button, &QPushButton::clicked, this, [this, button] { BackClick(button); });
         connect(button, &QObject::destroyed, this, [this] { OnButtonBackClick = nullptr; });
         button->setText(QStringLiteral("< &Back"));
         UpdateButtons();

@@ -8,7 +8,6 @@
 
 #include <functional>
 
-
 // A page control walked as a wizard: the pages show no tabs, and a Back and a
 // Next button that the control takes over move between them. The owner may
 // choose the page each step goes to through events. On the last page the Next

@@ -17,15 +17,16 @@ private slots:
         QTest::addColumn<bool>("listed");
         QTest::addColumn<QString>("name");
         QTest::newRow("known") << 0x20555u << 0x10001045u << false << true << "Norvel Corvane Plus";
-        QTest::newRow("shared name") << 0x20555u << 0x10001076u << false << true << "Norvel Corvane v2";
+        QTest::newRow("shared name")
+            << 0x20555u << 0x10001076u << false << true << "Norvel Corvane v2";
         QTest::newRow("known without name")
             << 0x20555u << 0x10902137u << false << true << "(Unknown product name)";
         QTest::newRow("other of the maker")
             << 0x20555u << 0x10902999u << false << false << "(Unknown product name)";
         QTest::newRow("other of the maker, any")
             << 0x20555u << 0x10902999u << true << true << "(Unknown product name)";
-        QTest::newRow("foreign high word") << 0x40123u << 0x10001045u << false << false
-                                           << "Norvel Corvane Plus";
+        QTest::newRow("foreign high word")
+            << 0x40123u << 0x10001045u << false << false << "Norvel Corvane Plus";
     }
     void listing() {
         QFETCH(quint32, high);

@@ -46,9 +46,15 @@ struct TWizardFixture {
         wizard->OnButtonNextClick = [this](QObject*, bool final) {
             events << QStringLiteral("nextclick %1").arg(final);
         };
-        wizard->OnButtonBackClick = [this](QObject*) { events << QStringLiteral("backclick"); };
-        wizard->OnPageChange = [this](QObject*) { events << QStringLiteral("change"); };
-        wizard->OnFinish = [this](QObject*) { events << QStringLiteral("finish"); };
+        wizard->OnButtonBackClick = [this](QObject*) {
+            events << QStringLiteral("backclick");
+        };
+        wizard->OnPageChange = [this](QObject*) {
+            events << QStringLiteral("change");
+        };
+        wizard->OnFinish = [this](QObject*) {
+            events << QStringLiteral("finish");
+        };
         wizard->Loaded();
         dialog.show();
     }
@@ -95,7 +101,9 @@ private slots:
     void handlerMayTakeTheResultBack() {
         TWizardFixture f(2);
         QTest::mouseClick(f.next, Qt::LeftButton);
-        f.wizard->OnCalculateNextPage = [&](QObject*, int, int&) { f.dialog.setResult(0); };
+        f.wizard->OnCalculateNextPage = [&](QObject*, int, int&) {
+            f.dialog.setResult(0);
+        };
         QTest::mouseClick(f.next, Qt::LeftButton);
         QVERIFY(f.dialog.isVisible());
     }
@@ -113,7 +121,9 @@ private slots:
 
     void ownerKeepsThePage() {
         TWizardFixture f(2);
-        f.wizard->OnCalculateNextPage = [](QObject*, int current, int& next) { next = current; };
+        f.wizard->OnCalculateNextPage = [](QObject*, int current, int& next) {
+            next = current;
+        };
         QTest::mouseClick(f.next, Qt::LeftButton);
         QCOMPARE(f.wizard->currentIndex(), 0);
         QCOMPARE(f.next->text(), QStringLiteral("&Next >"));
@@ -129,8 +139,8 @@ private slots:
         TWizardFixture f(3);
         f.info->setText(QStringLiteral("kept"));
         f.wizard->SetInfoCaption({QStringLiteral("info 0"), QStringLiteral("info 1")});
-        f.wizard->SetHeaderCaption({QStringLiteral("head 0"), QStringLiteral("head 1"),
-                                    QStringLiteral("head 2")});
+        f.wizard->SetHeaderCaption(
+            {QStringLiteral("head 0"), QStringLiteral("head 1"), QStringLiteral("head 2")});
         QCOMPARE(f.info->text(), QStringLiteral("info 0"));
         QTest::mouseClick(f.next, Qt::LeftButton);
         QCOMPARE(f.info->text(), QStringLiteral("info 1"));
