@@ -127,10 +127,11 @@ void TMainForm::ConnectAndRead() {
             TakeDeviceSnapshot();
         }
         if (Device.HWType == HwTypeLegacy && FirmwareTooOld(Device)) {
-            MessageBox::Show(MessageBox::Kind::Warning,
-                             QStringLiteral("This device is using an old firmware and needs to be "
-                                            "updated before it can be used with this application. "),
-                             MessageBox::Buttons::Ok, this);
+            MessageBox::Show(
+                MessageBox::Kind::Warning,
+                QStringLiteral("This device is using an old firmware and needs to be "
+                               "updated before it can be used with this application. "),
+                MessageBox::Buttons::Ok, this);
             close();
             return;
         }
@@ -173,11 +174,12 @@ void TMainForm::ConnectAndRead() {
                     ConnectionTestAllowed = true;
                 break;
             case NVR_ERR_CHECKSUM:
-                MessageBox::Show(MessageBox::Kind::Error,
-                                 QStringLiteral("The checksum of the parameter area is not correct. "
-                                                "No parameters can be retrieved. Default settings "
-                                                "will be used."),
-                                 MessageBox::Buttons::Ok, this);
+                MessageBox::Show(
+                    MessageBox::Kind::Error,
+                    QStringLiteral("The checksum of the parameter area is not correct. "
+                                   "No parameters can be retrieved. Default settings "
+                                   "will be used."),
+                    MessageBox::Buttons::Ok, this);
                 Session->ClearConfigText();
                 DefaultsInUse = true;
                 break;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/window_messages.h"
-
 #include "device/net_address.h"
 #include "select/velm.h"
 
