@@ -79,7 +79,9 @@ Result ShowWidgetBox(Kind kind, const QString& text, Buttons buttons, QObject* p
                               ? QApplication::applicationDisplayName()
                               : MessageBox::TitleFor(kind);
     QMessageBox box(IconFor(kind), title,
-                    QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')),
+                    QString(text)
+                        .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                        .replace(QLatin1Char('\r'), QLatin1Char('\n')),
                     StandardButtonsFor(buttons), owner);
     return ResultFor(box.exec(), buttons);
 }
