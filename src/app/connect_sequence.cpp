@@ -3,6 +3,7 @@
 // way of longer device operations.
 
 #include "app/debug_trace.h"
+#include "app/device_messages.h"
 #include "app/main_form.h"
 #include "app/message_box.h"
 #include "app/startup_options.h"
@@ -49,10 +50,6 @@ private:
     TMainForm& FForm;
     bool FKeepText;
 };
-
-QString Hex8(std::int32_t status) {
-    return QString::asprintf("%8.8x", static_cast<unsigned>(status));
-}
 
 // Firmware before 1.8.766 cannot be configured by this program.
 bool FirmwareTooOld(const TVelm& device) {
@@ -146,11 +143,7 @@ void TMainForm::ConnectAndRead() {
         if (Session->Failed()) {
             if (Session->LastStatus() == NVR_ERR_PASSWORD)
                 throw TVelmPasswordException();
-            MessageBox::Show(MessageBox::Kind::Plain,
-                             QStringLiteral("Failed to connect to Norvel Remote Interface.\rError "
-                                            "code %1\rMake sure it is connected.")
-                                 .arg(Hex8(Session->LastStatus())),
-                             MessageBox::Buttons::Ok, this);
+            ShowConnectFailure(this, Session->LastStatus());
             return;
         }
     }
@@ -187,7 +180,7 @@ void TMainForm::ConnectAndRead() {
                 MessageBox::Show(MessageBox::Kind::Error,
                                  QStringLiteral("Failed to read data from Norvel Remote "
                                                 "Interface.\rError code %1\r")
-                                     .arg(Hex8(Session->LastStatus())),
+                                     .arg(StatusCodeText(Session->LastStatus())),
                                  MessageBox::Buttons::Ok, this);
                 return;
             }

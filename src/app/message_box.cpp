@@ -65,14 +65,18 @@ Result Show(Kind kind, const QString& text, Buttons buttons, QObject* parent) {
     }
     if (InstalledPresenter())
         return InstalledPresenter()(kind, text, buttons, parent);
-    // Nobody can answer: say what the box showed and take the answer of a
-    // user who closes it.
+    PrintUnanswered(kind, text);
+    return DismissAnswer(buttons);
+}
+
+void PrintUnanswered(Kind kind, const QString& text) {
     const QString title =
         TitleFor(kind).isEmpty() ? QCoreApplication::applicationName() : TitleFor(kind);
-    std::fprintf(stderr, "[%s] %s\n", qPrintable(title),
-                 qPrintable(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(line));
     std::fflush(stderr);
-    return DismissAnswer(buttons);
 }
 
 void SetPresenter(Presenter presenter) {

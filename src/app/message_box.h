@@ -29,6 +29,14 @@ Result DismissAnswer(Buttons buttons);
 // box, which shows the application's name.
 QString TitleFor(Kind kind);
 
+// A box that nobody can answer (no window, or a headless run): its caption and
+// text on standard error; the caller then takes DismissAnswer.
+void PrintUnanswered(Kind kind, const QString& text);
+
+// A box that nobody can answer (no window, or a headless run): its caption and
+// text on standard error; the caller then takes DismissAnswer.
+void PrintUnanswered(Kind kind, const QString& text);
+
 // Draws a box; installed once by the GUI. Without one, boxes are written to
 // standard error and answered as if closed.
 using Presenter = std::function<Result(Kind, const QString&, Buttons, QObject* parent)>;

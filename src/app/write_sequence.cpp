@@ -1,5 +1,6 @@
 // Writing the settings, restarting the device and the factory reset.
 
+#include "app/device_messages.h"
 #include "app/main_form.h"
 #include "app/message_box.h"
 #include "app/startup_options.h"
@@ -10,10 +11,6 @@
 #include "widgets/screen_cursor.h"
 
 namespace {
-
-QString Hex8(std::int32_t status) {
-    return QString::asprintf("%8.8x", static_cast<unsigned>(status));
-}
 
 void ShowPlain(QWidget* parent, const QString& text) {
     MessageBox::Show(MessageBox::Kind::Plain, text, MessageBox::Buttons::Ok, parent);
@@ -79,7 +76,7 @@ bool TMainForm::RestartDevice() {
         throw TVelmPasswordException();
     ShowPlain(this, QStringLiteral("Failed to restart Norvel Remote Interface.\rError code "
                                    "%1\rMake sure it is connected.")
-                        .arg(Hex8(Session->LastStatus())));
+                        .arg(StatusCodeText(Session->LastStatus())));
     if (Device.IsRemote)
         close();
     return false;
@@ -108,9 +105,7 @@ bool TMainForm::FactoryReset() {
         if (Session->Failed()) {
             if (Session->LastStatus() == NVR_ERR_PASSWORD)
                 throw TVelmPasswordException();
-            ShowPlain(this, QStringLiteral("Failed to connect to Norvel Remote Interface.\rError "
-                                           "code %1\rMake sure it is connected.")
-                                .arg(Hex8(Session->LastStatus())));
+            ShowConnectFailure(this, Session->LastStatus());
             setEnabled(true);
             return false;
         }
@@ -120,7 +115,7 @@ bool TMainForm::FactoryReset() {
         if (Session->Failed()) {
             ShowPlain(this, QStringLiteral("Failed to erase the parameter area in Norvel Remote "
                                            "Interface.\rError code %1\rMake sure it is connected.")
-                                .arg(Hex8(Session->LastStatus())));
+                                .arg(StatusCodeText(Session->LastStatus())));
             setEnabled(true);
             return false;
         }

@@ -6,8 +6,6 @@
 #include <QDialog>
 #include <QMessageBox>
 
-#include <cstdio>
-
 namespace {
 
 using MessageBox::Buttons;
@@ -69,9 +67,7 @@ Result ResultFor(int button, Buttons buttons) {
 
 Result ShowWidgetBox(Kind kind, const QString& text, Buttons buttons, QObject* parent) {
     if (Headless()) {
-        std::fprintf(stderr, "[%s] %s\n", qPrintable(MessageBox::TitleFor(kind)),
-                     qPrintable(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
-        std::fflush(stderr);
+        MessageBox::PrintUnanswered(kind, text);
         return MessageBox::DismissAnswer(buttons);
     }
     QWidget* owner = parent && parent->isWidgetType() ? static_cast<QWidget*>(parent) : nullptr;

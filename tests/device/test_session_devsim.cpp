@@ -5,6 +5,7 @@
 #include "device/velm_flash.h"
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
+#include "message_counter.h"
 #include "platform/clock.h"
 #include "platform/window_message.h"
 
@@ -20,17 +21,6 @@ constexpr std::uint32_t UsbCorvanePlus = 10001;
 constexpr std::uint32_t UsbWithPassword = 10002;
 constexpr std::uint32_t UsbBlank = 10003;
 constexpr std::uint32_t UsbDamaged = 10004;
-
-class TMessageCounter : public QObject {
-public:
-    QList<quint32> Messages;
-
-protected:
-    void customEvent(QEvent* event) override {
-        if (event->type() == Platform::TWindowMessageEvent::EventType())
-            Messages.append(static_cast<Platform::TWindowMessageEvent*>(event)->Message());
-    }
-};
 
 } // namespace
 

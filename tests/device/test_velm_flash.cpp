@@ -1,6 +1,7 @@
 #include "app/startup_options.h"
 #include "app/window_messages.h"
 #include "device/velm_flash.h"
+#include "message_counter.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/window_message.h"
@@ -15,18 +16,6 @@
 #include <vector>
 
 namespace {
-
-// Stands in for the main window: counts the messages posted to it.
-class TMessageCounter : public QObject {
-public:
-    QList<quint32> Messages;
-
-protected:
-    void customEvent(QEvent* event) override {
-        if (event->type() == Platform::TWindowMessageEvent::EventType())
-            Messages.append(static_cast<Platform::TWindowMessageEvent*>(event)->Message());
-    }
-};
 
 // The program's waiting pattern: poll until idle or until the limit (on the
 // installed clock) has passed; a wait that runs out gives the item up.
