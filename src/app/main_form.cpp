@@ -103,6 +103,12 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindo
     TimerReconnect->setInterval(1000);
 
     connect(PageControlMain, &QTabWidget::currentChanged, this, &TMainForm::PageControlMainChange);
+    connect(ConfigurePage, &TConfigurePage::ConfigChange, this, &TMainForm::ConfigChange);
+    connect(SecurityPage, &TSecurityPage::ConfigChange, this, &TMainForm::ConfigChange);
+    connect(NetworkPage, &TNetworkPage::ConfigChange, this, &TMainForm::ConfigChange);
+    connect(AccessibilityPage, &TAccessibilityPage::ConfigChange, this, &TMainForm::ConfigChange);
+    connect(SettingsPage, &TSettingsPage::ConfigChange, this, &TMainForm::ConfigChange);
+    AccessibilityPage->DevicePassword = &Device.Password;
     connect(ButtonOK, &QPushButton::clicked, this, &TMainForm::ButtonOKClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TMainForm::CancelBtnClick);
     // Idle time is when the event loop is about to wait for new events.
@@ -327,6 +333,11 @@ void TMainForm::WMFactoryReset() {
         return;
     }
     FactoryReset();
+}
+
+void TMainForm::ConfigChange(QObject* Sender) {
+    (void)Sender;
+    SettingsChanged = true;
 }
 
 void TMainForm::WMDeviceRemoved() {

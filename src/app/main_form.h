@@ -92,6 +92,9 @@ public:
     void DelayedInit();
     void WMFactoryReset();
     void WMDeviceRemoved();
+    // The one change handler of every editing control: the settings differ
+    // from what the device holds.
+    void ConfigChange(QObject* Sender);
 
     // Connect sequence and the timer helpers around device operations.
     void ConnectAndRead();

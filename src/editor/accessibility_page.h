@@ -1,15 +1,48 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
+class QCheckBox;
 class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
 
-// The Accessibility page: visibility, connection and device passwords, CAN
-// traffic encryption.
+// The Accessibility page: who may see and connect to the device, CAN traffic
+// encryption, and the password that protects the device's parameters.
 class TAccessibilityPage : public QWidget {
     Q_OBJECT
 public:
     explicit TAccessibilityPage(QWidget* parent = nullptr);
 
+    QGroupBox* GroupBoxNetworkAccessibility;
+    QRadioButton* RBPublic;
+    QRadioButton* RBProtected;
+    QRadioButton* RBPrivate;
+    QLabel* LabelConnectionPwd;
+    QLineEdit* EditConnectionPwd;
     QGroupBox* GroupBox6;
+    QCheckBox* CheckBoxEncryptTraffic;
+    QLabel* LabelEncryptionPassword;
+    QLineEdit* EditCanEncryptionPwd;
+    QGroupBox* GroupBoxFlashPassword;
+    QRadioButton* RadioButtonNoPassword;
+    QRadioButton* RadioButtonProtectPwd;
+    QPushButton* BitBtnChangePwd;
+
+    // The device password this page clears or replaces: the chosen device's.
+    QString* DevicePassword = nullptr;
+
+    // 1 public, 2 protected, 3 private.
+    int AccessLevel() const;
+
+    void RBPrivateToggle(QObject* Sender);
+    void EncryptTrafficCheck();
+    void RadioButtonProtectPwdClick(QObject* Sender);
+    void BitBtnChangePwdClick();
+
+signals:
+    void ConfigChange(QObject* Sender);
 };

@@ -1,5 +1,7 @@
 #include "configure_page.h"
 
+#include "app/message_box.h"
+#include "editor/region_channels.h"
 #include "widgets/named_widget.h"
 
 #include <QCheckBox>
@@ -50,9 +52,54 @@ TConfigurePage::TConfigurePage(QWidget* parent) : QWidget(parent) {
                        "operation.  If your country isn't listed in the combobox, plase check "
                        "with your local government. "));
     note->setWordWrap(true);
+    connect(SSIDEdit, &QLineEdit::textChanged, this, [this] { emit ConfigChange(SSIDEdit); });
+    // Combo boxes report the user's choices; a selection made in code is not
+    // an edit.
+    connect(ChannelComboBox, &QComboBox::activated, this,
+            [this] { emit ConfigChange(ChannelComboBox); });
+    for (QComboBox* hidden : {MaxPComboBox, DataRComboBox, LinkAdComboBox})
+        connect(hidden, &QComboBox::activated, this, [this, hidden] { emit ConfigChange(hidden); });
+    connect(RegDomainComboBox, &QComboBox::activated, this,
+            &TConfigurePage::RegDomainComboBoxChange);
+    connect(OpModeComboBox, &QComboBox::activated, this, &TConfigurePage::OpModeComboBoxChange);
+    connect(CheckBoxSearchAllChannels, &QCheckBox::toggled, this,
+            &TConfigurePage::CheckBoxSearchAllChannelsClick);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBoxConfigurationSettings);
     layout->addWidget(new QLabel(QStringLiteral("*")));
     layout->addWidget(note);
     layout->addStretch(1);
+}
+
+int TConfigurePage::SelectedRegionCode() const {
+    return RegDomainComboBox->currentIndex() < 0 ? 1 : RegDomainComboBox->currentData().toInt();
+}
+
+int TConfigurePage::SelectedChannel() const {
+    return ChannelComboBox->currentIndex() + 1;
+}
+
+void TConfigurePage::RegDomainComboBoxChange() {
+    if (!ChannelAllowed(SelectedRegionCode(), SelectedChannel())) {
+        MessageBox::Show(MessageBox::Kind::Warning,
+                         QStringLiteral("You have selected a Geographical Region that doesn") +
+                             QChar(0x60) +
+                             QStringLiteral("t support the selected channel.\rThe channel will be "
+                                            "set to default. "),
+                         MessageBox::Buttons::Ok, this);
+        ChannelComboBox->setCurrentIndex(0);
+        CheckBoxSearchAllChannels->setChecked(true);
+    }
+    emit ConfigChange(RegDomainComboBox);
+}
+
+void TConfigurePage::CheckBoxSearchAllChannelsClick() {
+    if (CheckBoxSearchAllChannels->isChecked())
+        OpModeComboBoxChange();
+    emit ConfigChange(CheckBoxSearchAllChannels);
+}
+
+void TConfigurePage::OpModeComboBoxChange() {
+    emit ConfigChange(OpModeComboBox);
 }

@@ -14,6 +14,15 @@ class TConfigurePage : public QWidget {
 public:
     explicit TConfigurePage(QWidget* parent = nullptr);
 
+    // The region code of the selected region, 1 (Europe) when none is.
+    int SelectedRegionCode() const;
+    // The selected channel number, 0 when none is.
+    int SelectedChannel() const;
+
+    void RegDomainComboBoxChange();
+    void CheckBoxSearchAllChannelsClick();
+    void OpModeComboBoxChange();
+
     QGroupBox* GroupBoxConfigurationSettings;
     QLineEdit* SSIDEdit;
     QComboBox* OpModeComboBox;
@@ -24,4 +33,8 @@ public:
     QComboBox* MaxPComboBox;
     QComboBox* DataRComboBox;
     QComboBox* LinkAdComboBox;
+
+signals:
+    // Some setting of the page was edited.
+    void ConfigChange(QObject* Sender);
 };

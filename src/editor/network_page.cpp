@@ -35,6 +35,9 @@ TNetworkPage::TNetworkPage(QWidget* parent) : QWidget(parent) {
     tcpForm->addRow(QStringLiteral("MTU"), MTUEdit);
     tcpForm->addRow(QStringLiteral("Port Number"), IpPortNumber);
 
+    for (QLineEdit* edit : {EditDeviceName, EditHostName, MTUEdit, IpPortNumber})
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] { emit ConfigChange(edit); });
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(addressBox);
     layout->addWidget(GroupBoxDeviceName);

@@ -21,4 +21,7 @@ public:
     QGroupBox* TcpIpGroupBox;
     QLineEdit* MTUEdit;
     QLineEdit* IpPortNumber;
+
+signals:
+    void ConfigChange(QObject* Sender);
 };

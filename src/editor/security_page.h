@@ -2,15 +2,81 @@
 
 #include <QWidget>
 
+#include <array>
+
 class QComboBox;
 class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
 
-// The Security page: encryption mode, keys and ciphers.
+// The Security page: encryption mode, keys and ciphers. Keys that the device
+// keeps and the editor does not know stand as a placeholder until clicked.
 class TSecurityPage : public QWidget {
     Q_OBJECT
 public:
     explicit TSecurityPage(QWidget* parent = nullptr);
 
+    static const QString KeyPlaceholderText; // "[click to change]"
+
     QGroupBox* GroupBoxEncryption;
+    QLabel* EncrypLabel;
     QComboBox* EncrypComboBox;
+    QLabel* LabelWEPkeys;
+    std::array<QLineEdit*, 4> WepKeyEdits;        // KeyEdit1 .. KeyEdit4
+    std::array<QRadioButton*, 4> KeyRadioButtons; // RadioButtonKey1 .. RadioButtonKey4
+    QLineEdit* KeyEdit1;
+    QLineEdit* KeyEdit2;
+    QLineEdit* KeyEdit3;
+    QLineEdit* KeyEdit4;
+    QRadioButton* RadioButtonKey1;
+    QRadioButton* RadioButtonKey2;
+    QRadioButton* RadioButtonKey3;
+    QRadioButton* RadioButtonKey4;
+    QLabel* LabelWPAkeys;
+    QLineEdit* KeyEdit5;
+    QLabel* LabelWPA2keys;
+    QLineEdit* KeyEdit6;
+    QLabel* LabelGE;
+    QComboBox* ComboBoxGroupEnc;
+    QLabel* LabelPE;
+    QComboBox* ComboBoxPairwiseEnc;
+    QGroupBox* GroupBoxAuthentication;
+    QLabel* AuthenLabel;
+    QComboBox* AuthenComboBox;
+    QPushButton* BitBtnEnterPassphraseForKeys;
+
+    // The six key edits in order, KeyEdit1 .. KeyEdit6.
+    std::array<QLineEdit*, 6> KeyEdits() const;
+
+    // True while key edits stand for keys that the device keeps.
+    bool KeyPlaceholder = false;
+    // Set by the key generation; the document then carries it instead of keys.
+    QString PendingPassphrase;
+
+    // The encryption mode code of the selected item; -1 with none.
+    int SelectedEncryptionCode() const;
+    // The checked key radio button's number, 1 to 4.
+    int ActiveKey() const;
+    // Checks the radio button of key 1 to 4.
+    void SetActiveKey(int key);
+
+    // Puts a key the configuration gave into an edit, in grey; an empty one
+    // becomes the placeholder unless defaults are shown.
+    void ShowKey(QLineEdit* edit, const QString& key, bool defaultsInUse);
+
+    void EncrypComboBoxChange();
+    void KeyEditClick(QLineEdit* Sender);
+    void KeyEditExit(QLineEdit* Sender);
+    void RadioButtonKeyChange(QRadioButton* Sender);
+
+signals:
+    void ConfigChange(QObject* Sender);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetGrey(QLineEdit* edit, bool grey);
 };

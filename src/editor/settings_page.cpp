@@ -29,6 +29,10 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent) {
                            CheckBoxUserData, CheckBoxDebugCmds})
         additional->addWidget(box);
 
+    for (QCheckBox* box : {CheckBoxWebserver, CheckBoxLogSettings, CheckBoxScriptUpload,
+                           CheckBoxScriptControl, CheckBoxUserData, CheckBoxDebugCmds})
+        connect(box, &QCheckBox::toggled, this, [this, box] { emit ConfigChange(box); });
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBoxAdvanced);
     layout->addWidget(GBAdditional);

@@ -19,4 +19,7 @@ public:
     QCheckBox* CheckBoxScriptControl;
     QCheckBox* CheckBoxUserData;
     QCheckBox* CheckBoxDebugCmds;
+
+signals:
+    void ConfigChange(QObject* Sender);
 };
