@@ -12,6 +12,8 @@
 #include "device/velm_flash.h"
 #include "editor/accessibility_page.h"
 #include "editor/configure_page.h"
+#include "editor/network_page.h"
+#include "editor/security_page.h"
 #include "editor/settings_page.h"
 #include "select/device_snapshot.h"
 #include "select/products.h"
@@ -19,10 +21,12 @@
 #include "widgets/message_box_presenter.h"
 #include "widgets/screen_cursor.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -106,6 +110,19 @@ void TMainForm::ConnectAndRead() {
         SettingsPage->GBAdditional->hide();
     TimerReconnect->stop();
     TimerLiveInfo->stop();
+
+    // The editor's defaults.
+    SecurityPage->RadioButtonKey1->setChecked(true);
+    SecurityPage->RadioButtonKeyChange(SecurityPage->RadioButtonKey1);
+    SecurityPage->AuthenComboBox->setCurrentIndex(0);
+    AccessibilityPage->RadioButtonNoPassword->setChecked(true);
+    for (QComboBox* box :
+         {ConfigurePage->OpModeComboBox, ConfigurePage->ChannelComboBox,
+          ConfigurePage->LinkAdComboBox, ConfigurePage->DataRComboBox, ConfigurePage->MaxPComboBox})
+        box->setCurrentIndex(0);
+    NetworkPage->MTUEdit->setText(QStringLiteral("1492"));
+    ChannelText = QStringLiteral("-");
+    NetworkPage->RBIPClick(NetworkPage->RBDHCP);
 
     {
         // Creating the dialog loads the CAN driver library.
@@ -247,7 +264,7 @@ void TMainForm::ConnectAndRead() {
     SetStatusPanelText(1, QStringLiteral(" Configuring %1 with s/n: %2")
                               .arg(Device.Description)
                               .arg(Device.SerialNumber));
-    (void)DefaultsInUse; // the editor takes the document, or defaults, from here
+    FillEditor(DefaultsInUse);
     SettingsChanged = false;
 
     FirstConnectionTestPending = true;

@@ -27,3 +27,9 @@ class EInternalError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// A file that cannot be created or written.
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+};

@@ -335,6 +335,26 @@ void TMainForm::WMFactoryReset() {
     FactoryReset();
 }
 
+TEditorPages TMainForm::EditorPages() const {
+    return {ConfigurePage, SecurityPage, NetworkPage, AccessibilityPage, SettingsPage};
+}
+
+void TMainForm::FillEditor(bool DefaultsInUse) {
+    TFillSource source;
+    source.ConfigText = Session ? Session->ConfigText() : QByteArray();
+    source.SessionHostName = Session ? Session->HostName() : QString();
+    source.SessionPassword = Session ? Session->Password : QString();
+    source.SerialNumber = std::uint32_t(Device.SerialNumber);
+    source.EanLow = Device.EanLow;
+    source.DefaultsInUse = DefaultsInUse;
+    source.DumpConfig = StartupOptions().DumpConfig;
+    source.DumpConfigFile = StartupOptions().DumpConfigFile;
+    const TFillResult result = ::FillEditor(EditorPages(), source);
+    if (result.ConfigTextRejected && Session)
+        Session->ClearConfigText();
+    ProfileName = result.ProfileName;
+}
+
 void TMainForm::ConfigChange(QObject* Sender) {
     (void)Sender;
     SettingsChanged = true;

@@ -2,6 +2,7 @@
 
 #include "app/window_messages.h"
 #include "device/net_address.h"
+#include "editor/editor_pages.h"
 #include "select/velm.h"
 
 #include <QMainWindow>
@@ -72,6 +73,13 @@ public:
     bool SettingsChanged = false;
     bool ConnectionTestAllowed = false;
     QString HelpFile;
+    // The profile name of the document the editor was last filled from.
+    QString ProfileName;
+
+    TEditorPages EditorPages() const;
+    // Fills the editor from the session's configuration text (defaults for
+    // whatever it lacks); an unreadable text is emptied.
+    void FillEditor(bool DefaultsInUse);
 
     // Status bar: panel 0 the connection state, panel 1 what runs now.
     void SetStatusPanelText(int panel, const QString& text);

@@ -123,6 +123,7 @@ bool TMainForm::FactoryReset() {
         Session->Password.clear();
         RestartDevice();
     }
+    FillEditor(false);
     SettingsChanged = false;
     close();
     return true;

@@ -1,9 +1,12 @@
 #include "network_page.h"
 
+#include "widgets/ip_edit.h"
 #include "widgets/named_widget.h"
 
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -14,6 +17,21 @@ TNetworkPage::TNetworkPage(QWidget* parent) : QWidget(parent) {
     RBDHCP->setChecked(true);
     RBSTatic = Named(new QRadioButton(QStringLiteral("Use Static IP")), "RBSTatic");
     PanelStaticIp = Named(new QWidget, "PanelStaticIp");
+    LabelIp = Named(new QLabel(QStringLiteral("IP")), "LabelIp");
+    IPEdit = Named(new TIPEdit, "IPEdit");
+    LabelMask = Named(new QLabel(QStringLiteral("Mask")), "LabelMask");
+    NetMaskEdit = Named(new TIPEdit, "NetMaskEdit");
+    Labelgw = Named(new QLabel(QStringLiteral("Gateway")), "Labelgw");
+    GatewayEdit = Named(new TIPEdit, "GatewayEdit");
+    auto* addresses = new QGridLayout(PanelStaticIp);
+    addresses->setContentsMargins(16, 0, 0, 0);
+    addresses->addWidget(LabelIp, 0, 0);
+    addresses->addWidget(IPEdit, 0, 1);
+    addresses->addWidget(LabelMask, 1, 0);
+    addresses->addWidget(NetMaskEdit, 1, 1);
+    addresses->addWidget(Labelgw, 2, 0);
+    addresses->addWidget(GatewayEdit, 2, 1);
+    addresses->setColumnStretch(2, 1);
     auto* addressLayout = new QVBoxLayout(addressBox);
     addressLayout->addWidget(RBDHCP);
     addressLayout->addWidget(RBSTatic);
@@ -37,10 +55,34 @@ TNetworkPage::TNetworkPage(QWidget* parent) : QWidget(parent) {
 
     for (QLineEdit* edit : {EditDeviceName, EditHostName, MTUEdit, IpPortNumber})
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { emit ConfigChange(edit); });
+    for (TIPEdit* edit : {IPEdit, NetMaskEdit, GatewayEdit})
+        connect(edit, &TIPEdit::Change, this, [this, edit] { emit ConfigChange(edit); });
+    for (QRadioButton* mode : {RBDHCP, RBSTatic})
+        connect(mode, &QRadioButton::toggled, this, [this, mode](bool checked) {
+            if (checked)
+                RBIPClick(mode);
+        });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(addressBox);
     layout->addWidget(GroupBoxDeviceName);
     layout->addWidget(TcpIpGroupBox);
     layout->addStretch(1);
+}
+
+void TNetworkPage::RBIPClick(QObject* Sender) {
+    const bool isStatic = RBSTatic->isChecked();
+    for (QLabel* label : {LabelIp, LabelMask, Labelgw})
+        label->setEnabled(isStatic);
+    for (TIPEdit* edit : {IPEdit, NetMaskEdit, GatewayEdit}) {
+        // The addresses stay in place, greyed, while DHCP is chosen.
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Text,
+                         isStatic ? QPalette().color(QPalette::Active, QPalette::WindowText)
+                                  : QColor(128, 128, 128));
+        edit->setPalette(palette);
+        edit->SetEnabled(isStatic);
+    }
+    PanelStaticIp->setEnabled(isStatic);
+    emit ConfigChange(Sender);
 }

@@ -3,8 +3,10 @@
 #include <QWidget>
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
+class TIPEdit;
 
 // The Network page: IP settings, device name, MTU and port.
 class TNetworkPage : public QWidget {
@@ -15,12 +17,21 @@ public:
     QRadioButton* RBDHCP;
     QRadioButton* RBSTatic;
     QWidget* PanelStaticIp;
+    QLabel* LabelIp;
+    TIPEdit* IPEdit;
+    QLabel* LabelMask;
+    TIPEdit* NetMaskEdit;
+    QLabel* Labelgw;
+    TIPEdit* GatewayEdit;
     QGroupBox* GroupBoxDeviceName;
     QLineEdit* EditDeviceName;
     QLineEdit* EditHostName;
     QGroupBox* TcpIpGroupBox;
     QLineEdit* MTUEdit;
     QLineEdit* IpPortNumber;
+
+    // Static addresses are in use: the three address edits take them.
+    void RBIPClick(QObject* Sender);
 
 signals:
     void ConfigChange(QObject* Sender);
