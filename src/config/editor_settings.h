@@ -1,9 +1,12 @@
 #pragma once
 
+#include "config/config_document.h"
+
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 // The editor's settings as its controls hold them, gathered in one record so
 // that the configuration check and the document writer need no window. The
@@ -39,6 +42,16 @@ struct TEditorSettings {
     int PairwiseCipherIndex = 0; // ComboBoxPairwiseEnc: 0 TKIP, 1 AES
     bool KeyPlaceholder = false; // the key edits stand for keys the device keeps
     QString PendingPassphrase;   // keys come from this passphrase
+
+    // The encryption mode code of the selected EncrypComboBox item; "Open"
+    // when none is selected. The list has no item for code 3.
+    int EncryptionModeCode() const {
+        namespace EM = ConfigDocument::EncryptionMode;
+        static constexpr int Codes[] = {EM::Open, EM::Wep64, EM::Wep128, EM::Wpa, EM::Wpa2};
+        return EncryptionIndex >= 0 && EncryptionIndex < int(std::size(Codes))
+                   ? Codes[EncryptionIndex]
+                   : EM::Open;
+    }
 
     // Accessibility page.
     int AccessLevel = 1;           // 1 RBPublic, 2 RBProtected, 3 RBPrivate
