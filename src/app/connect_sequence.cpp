@@ -266,6 +266,8 @@ void TMainForm::ConnectAndRead() {
                               .arg(Device.SerialNumber));
     FillEditor(DefaultsInUse);
     SettingsChanged = false;
+    BuildInfoList();
+    RefreshStatusPage();
 
     FirstConnectionTestPending = true;
     StartLiveInfo();

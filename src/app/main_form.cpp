@@ -110,6 +110,8 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindo
     connect(SettingsPage, &TSettingsPage::ConfigChange, this, &TMainForm::ConfigChange);
     AccessibilityPage->DevicePassword = &Device.Password;
     connect(ButtonOK, &QPushButton::clicked, this, &TMainForm::ButtonOKClick);
+    connect(TimerLiveInfo, &QTimer::timeout, this, &TMainForm::TimerLiveInfoTimer);
+    connect(TimerReconnect, &QTimer::timeout, this, &TMainForm::TimerReconnectTimer);
     connect(CancelBtn, &QPushButton::clicked, this, &TMainForm::CancelBtnClick);
     // Idle time is when the event loop is about to wait for new events.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
@@ -258,7 +260,8 @@ bool TMainForm::FormKeyDown(QKeyEvent* event) {
 }
 
 void TMainForm::PageControlMainChange() {
-    // The Status page refreshes itself when it becomes the active page.
+    if (PageControlMain->currentWidget() == TabSheetStatus)
+        RefreshStatusPage();
 }
 
 void TMainForm::ButtonOKClick() {
@@ -358,10 +361,6 @@ void TMainForm::FillEditor(bool DefaultsInUse) {
 void TMainForm::ConfigChange(QObject* Sender) {
     (void)Sender;
     SettingsChanged = true;
-}
-
-void TMainForm::WMDeviceRemoved() {
-    DebugTrace("Device removal reported");
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

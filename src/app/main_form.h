@@ -77,6 +77,12 @@ public:
     QString ProfileName;
 
     TEditorPages EditorPages() const;
+    // The information list, built anew from the device and the editor.
+    void BuildInfoList();
+    // The Status page's current settings, from the information list.
+    void RefreshStatusPage();
+    void TimerLiveInfoTimer();
+    void TimerReconnectTimer();
     // Fills the editor from the session's configuration text (defaults for
     // whatever it lacks); an unreadable text is emptied.
     void FillEditor(bool DefaultsInUse);

@@ -10,6 +10,8 @@
 #include "select/select_device_dialog.h"
 #include "widgets/message_box_presenter.h"
 
+#include <QProcess>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +21,9 @@ const char* const InstanceMutexName =
 
 namespace {
 
+bool RestartRequested = false;
+QString ProgramPath;
+
 bool HasDisplay() {
     const auto set = [](const char* name) {
         const char* value = std::getenv(name);
@@ -27,9 +32,30 @@ bool HasDisplay() {
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
 }
 
+int RunInstance(int argc, char** argv);
+
 } // namespace
 
+void RequestRestartAfterExit() {
+    RestartRequested = true;
+}
+
+bool RestartAfterExitRequested() {
+    return RestartRequested;
+}
+
 int RunApplication(int argc, char** argv) {
+    const int exitCode = RunInstance(argc, argv);
+    if (RestartRequested) {
+        // The lock and the message channel are gone with the instance.
+        QProcess::startDetached(ProgramPath, {});
+    }
+    return exitCode;
+}
+
+namespace {
+
+int RunInstance(int argc, char** argv) {
     if (!HasDisplay()) {
         std::fprintf(stderr,
                      "norvel-config: no display found (neither DISPLAY nor WAYLAND_DISPLAY is "
@@ -42,6 +68,7 @@ int RunApplication(int argc, char** argv) {
     application.setApplicationName(QStringLiteral("norvel-config"));
     application.setApplicationDisplayName(QStringLiteral("Norvel Remote Device Configuration"));
     InstallWidgetMessageBoxes();
+    ProgramPath = QCoreApplication::applicationFilePath();
 
     const QString instanceName = QString::fromLatin1(InstanceMutexName);
     Platform::TSingleInstanceLock instance(instanceName);
@@ -79,3 +106,5 @@ int RunApplication(int argc, char** argv) {
     application.ExceptionHandler = nullptr;
     return exitCode;
 }
+
+} // namespace

@@ -4,5 +4,11 @@
 // the process exit code.
 int RunApplication(int argc, char** argv);
 
+// Starts the program anew once this instance has ended and released its
+// single-instance lock (the new one would refuse to start before), without
+// the options of this one.
+void RequestRestartAfterExit();
+bool RestartAfterExitRequested();
+
 // Name of the per-user lock and message channel of the running instance.
 extern const char* const InstanceMutexName;

@@ -125,6 +125,7 @@ bool TMainForm::FactoryReset() {
     }
     FillEditor(false);
     SettingsChanged = false;
+    BuildInfoList();
     close();
     return true;
 }

@@ -1,9 +1,11 @@
 #include "info_page.h"
 
+#include "widgets/list_copy.h"
 #include "widgets/named_widget.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -20,8 +22,51 @@ TInfoPage::TInfoPage(QWidget* parent) : QWidget(parent) {
     ListViewConfigInfo->setColumnWidth(0, 120);
     ListViewConfigInfo->setColumnWidth(1, 141);
     ListViewConfigInfo->setColumnWidth(2, 85);
+    ListViewConfigInfo->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    PopupMenuInfo = Named(new QMenu(this), "PopupMenuInfo");
+    MenuItemCopy = PopupMenuInfo->addAction(QStringLiteral("&Copy"));
+    MenuItemCopy->setObjectName(QStringLiteral("MenuItemCopy"));
+    MenuItemCopy->setEnabled(false);
+    MenuItemSelectAll = PopupMenuInfo->addAction(QStringLiteral("Select &All"));
+    MenuItemSelectAll->setObjectName(QStringLiteral("MenuItemSelectAll"));
+
     auto* box = new QVBoxLayout(GroupBoxInformation);
     box->addWidget(ListViewConfigInfo);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBoxInformation);
+
+    connect(ListViewConfigInfo, &QTreeWidget::itemSelectionChanged, this,
+            &TInfoPage::ListViewConfigInfoSelectItem);
+    connect(MenuItemCopy, &QAction::triggered, this, &TInfoPage::MenuItemCopyClick);
+    connect(MenuItemSelectAll, &QAction::triggered, this, &TInfoPage::MenuItemSelectAllClick);
+    connect(ListViewConfigInfo, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) {
+                PopupMenuInfo->popup(ListViewConfigInfo->viewport()->mapToGlobal(at));
+            });
+}
+
+QTreeWidgetItem* TInfoPage::AddInfoRow(const QString& setting, const QString& value,
+                                       const QString& type) {
+    return new QTreeWidgetItem(ListViewConfigInfo, {setting, value, type});
+}
+
+QString TInfoPage::FindInfoValue(const QString& setting) const {
+    QString value;
+    for (int row = 0; row < ListViewConfigInfo->topLevelItemCount(); ++row)
+        if (ListViewConfigInfo->topLevelItem(row)->text(0) == setting)
+            value = ListViewConfigInfo->topLevelItem(row)->text(1);
+    return value;
+}
+
+void TInfoPage::ListViewConfigInfoSelectItem() {
+    MenuItemCopy->setEnabled(!ListViewConfigInfo->selectedItems().isEmpty());
+}
+
+void TInfoPage::MenuItemCopyClick() {
+    CopyListViewSelection(ListViewConfigInfo);
+}
+
+void TInfoPage::MenuItemSelectAllClick() {
+    ListViewConfigInfo->selectAll();
 }

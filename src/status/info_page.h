@@ -2,8 +2,11 @@
 
 #include <QWidget>
 
+class QAction;
 class QGroupBox;
+class QMenu;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 // The Info page: the device's facts, the edited settings and its addresses.
 class TInfoPage : public QWidget {
@@ -13,4 +16,16 @@ public:
 
     QGroupBox* GroupBoxInformation;
     QTreeWidget* ListViewConfigInfo;
+    QMenu* PopupMenuInfo;
+    QAction* MenuItemCopy;
+    QAction* MenuItemSelectAll;
+
+    // Appends a row: the setting, its value and the type of the row.
+    QTreeWidgetItem* AddInfoRow(const QString& setting, const QString& value, const QString& type);
+    // The value of the last row of that setting; empty when there is none.
+    QString FindInfoValue(const QString& setting) const;
+
+    void ListViewConfigInfoSelectItem();
+    void MenuItemCopyClick();
+    void MenuItemSelectAllClick();
 };
