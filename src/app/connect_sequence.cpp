@@ -66,6 +66,7 @@ bool FirmwareTooOld(const TVelm& device) {
 } // namespace
 
 bool TMainForm::WaitForSessionIdle(std::uint64_t limitMs) {
+    TDeviceOperation operation(*this);
     return !Session || WaitForSession(*Session, limitMs);
 }
 
@@ -102,6 +103,7 @@ void TMainForm::EstablishConnection() {
 }
 
 void TMainForm::ConnectAndRead() {
+    TDeviceOperation operation(*this);
     bool DefaultsInUse = false;
     ApplyInProgress = false;
     SetStatusPanelText(0, QStringLiteral(" Not Connected"));

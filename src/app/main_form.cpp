@@ -12,6 +12,7 @@
 #include "editor/network_page.h"
 #include "editor/security_page.h"
 #include "editor/settings_page.h"
+#include "platform/help.h"
 #include "platform/window_message.h"
 #include "select/device_snapshot.h"
 #include "select/wrong_password_dialog.h"
@@ -113,6 +114,8 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindo
     connect(TimerLiveInfo, &QTimer::timeout, this, &TMainForm::TimerLiveInfoTimer);
     connect(TimerReconnect, &QTimer::timeout, this, &TMainForm::TimerReconnectTimer);
     connect(CancelBtn, &QPushButton::clicked, this, &TMainForm::CancelBtnClick);
+    connect(ApplyBtn, &QPushButton::clicked, this, &TMainForm::ApplyBtnClick);
+    connect(SettingsPage->ButtonReset, &QPushButton::clicked, this, &TMainForm::ButtonResetClick);
     // Idle time is when the event loop is about to wait for new events.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
@@ -218,7 +221,7 @@ void TMainForm::FormCreate() {
     SetTabVisible(TabSheetStatus, false);
     AccessibilityPage->GroupBox6->hide();
 
-    HelpFile = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("cv_help.chm"));
+    HelpFile = Platform::ApplicationHelpFile();
 }
 
 void TMainForm::FormShow() {
@@ -265,6 +268,7 @@ void TMainForm::PageControlMainChange() {
 }
 
 void TMainForm::ButtonOKClick() {
+    TDeviceOperation operation(*this);
     SuspendTimers();
     if (SettingsChanged) {
         const auto answer = MessageBox::Show(
@@ -369,7 +373,33 @@ void TMainForm::showEvent(QShowEvent* event) {
         FormShow();
 }
 
+TMainForm::TDeviceOperation::TDeviceOperation(TMainForm& form) : FForm(form) {
+    ++FForm.FOperationDepth;
+}
+
+TMainForm::TDeviceOperation::~TDeviceOperation() {
+    if (--FForm.FOperationDepth == 0)
+        FForm.RunDeferredAfterOperation();
+}
+
+void TMainForm::RunDeferredAfterOperation() {
+    if (FRemovalPending) {
+        FRemovalPending = false;
+        Platform::PostWindowMessage(this, WM_DEVICE_REMOVED);
+    }
+    if (FClosePending) {
+        FClosePending = false;
+        close();
+    }
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
+    if (FOperationDepth > 0) {
+        // Closed from inside a device operation: once it has ended.
+        FClosePending = true;
+        event->ignore();
+        return;
+    }
     if (!FClosed) {
         FClosed = true;
         FormClose();

@@ -121,6 +121,8 @@ public:
     bool WaitForSessionIdle(std::uint64_t limitMs = 5000);
 
     // Writing, restarting and the factory reset.
+    void ApplyBtnClick();
+    void ButtonResetClick();
     bool WriteSettings();
     bool RestartDevice();
     bool MayReopenAfterRestart() const;
@@ -133,11 +135,30 @@ protected:
     void customEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Marks a device operation in progress. While one runs (its waits keep
+    // processing window messages), closing the window and the removal of
+    // the device wait until the outermost operation has ended, so that no
+    // handler releases the session under it.
+    class TDeviceOperation {
+    public:
+        explicit TDeviceOperation(TMainForm& form);
+        ~TDeviceOperation();
+        TDeviceOperation(const TDeviceOperation&) = delete;
+        TDeviceOperation& operator=(const TDeviceOperation&) = delete;
+
+    private:
+        TMainForm& FForm;
+    };
+
 private:
+    void RunDeferredAfterOperation();
     void CreateBottomPanel(QWidget* parent);
     void CreateStatusBar();
 
     QLabel* FStatusPanels[2];
     bool FShown = false;
     bool FClosed = false;
+    int FOperationDepth = 0;
+    bool FClosePending = false;
+    bool FRemovalPending = false;
 };

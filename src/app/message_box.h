@@ -33,10 +33,6 @@ QString TitleFor(Kind kind);
 // text on standard error; the caller then takes DismissAnswer.
 void PrintUnanswered(Kind kind, const QString& text);
 
-// A box that nobody can answer (no window, or a headless run): its caption and
-// text on standard error; the caller then takes DismissAnswer.
-void PrintUnanswered(Kind kind, const QString& text);
-
 // Draws a box; installed once by the GUI. Without one, boxes are written to
 // standard error and answered as if closed.
 using Presenter = std::function<Result(Kind, const QString&, Buttons, QObject* parent)>;

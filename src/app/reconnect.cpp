@@ -13,6 +13,7 @@ void TMainForm::TimerReconnectTimer() {
     if (StatusPage->StaticConnStatus->text() == QLatin1String("Connected") &&
         !FirstConnectionTestPending)
         return;
+    TDeviceOperation operation(*this);
     SuspendTimers();
     EstablishConnection();
     ResumeTimers();
@@ -23,6 +24,13 @@ void TMainForm::TimerReconnectTimer() {
 }
 
 void TMainForm::WMDeviceRemoved() {
+    // Only a session's worker reports a removal.
+    if (!Session)
+        return;
+    if (FOperationDepth > 0) {
+        FRemovalPending = true;
+        return;
+    }
     if (MessageBox::Show(MessageBox::Kind::Information,
                          QStringLiteral("The device was removed. The program will now "
                                         "terminate.\rYou must restart this program before you can "

@@ -4,11 +4,22 @@
 #include "app/main_form.h"
 #include "app/message_box.h"
 #include "app/startup_options.h"
+#include "device/device_libraries.h"
+#include "device/device_text.h"
 #include "device/velm_exceptions.h"
 #include "device/velm_flash.h"
+#include "editor/build_config_document.h"
+#include "editor/check_config_result_dialog.h"
+#include "editor/editor_pages.h"
 #include "platform/clock.h"
 #include "select/device_snapshot.h"
+#include "status/status_page.h"
+#include "widgets/message_box_presenter.h"
 #include "widgets/screen_cursor.h"
+
+#include <QLabel>
+
+#include <vector>
 
 namespace {
 
@@ -34,12 +45,80 @@ private:
 
 } // namespace
 
+void TMainForm::ApplyBtnClick() {
+    TDeviceOperation operation(*this);
+    ApplyInProgress = true;
+    SuspendTimers();
+    SetStatusPanelText(0, QString());
+    StatusPage->StaticConnStatus->setText(QStringLiteral("-"));
+    if (WriteSettings())
+        SettingsChanged = false;
+    EstablishConnection();
+    ResumeTimers();
+    ApplyInProgress = false;
+    RefreshStatusPage();
+}
+
+void TMainForm::ButtonResetClick() {
+    TDeviceOperation operation(*this);
+    SuspendTimers();
+    FactoryReset();
+    ResumeTimers();
+}
+
 bool TMainForm::WriteSettings() {
     if (!SessionReady)
         return false;
-    // Building and checking the document from the editor comes with the
-    // editor; until then there is nothing to write.
-    return false;
+    TDeviceOperation operation(*this);
+    Session->ClearConfigText();
+    const QByteArray text =
+        BuildConfigDocument(GatherSettings(EditorPages(), ProfileName), Device, this);
+    if (text.isEmpty())
+        return false;
+
+    // The device's own judgement before anything is written.
+    std::vector<char> reason(4096, '\0');
+    if (RemoteLib.nvrConfigVerifyXml(text.constData(), reason.data(),
+                                     std::int32_t(reason.size())) != 0) {
+        TCheckConfigResultDlg verdict(this);
+        // The reason may quote the document: it is text, not markup.
+        verdict.SetMessages({QStringLiteral("Error: nvrConfigSet failed:<br>"),
+                             FromDeviceText(reason.data(), reason.size()).toHtmlEscaped()});
+        ExecDialog(&verdict);
+        return false;
+    }
+
+    bool result = false;
+    {
+        TRestorePanel restore(*this);
+        ShowHourglass();
+        SetStatusPanelText(1, QStringLiteral("Reopening device..."));
+        Session->ReopenForWrite();
+        WaitForSessionIdle();
+        if (Session->Failed()) {
+            if (Session->LastStatus() == NVR_ERR_PASSWORD)
+                throw TVelmPasswordException();
+            ShowConnectFailure(this, Session->LastStatus());
+            return false;
+        }
+        SetStatusPanelText(1, QStringLiteral("Writing parameters..."));
+        Session->WriteConfig(text);
+        WaitForSessionIdle();
+        if (Session->Failed()) {
+            ShowPlain(this,
+                      QStringLiteral("Failed to write data to Norvel Remote Interface.\rError "
+                                     "code %1\r")
+                          .arg(StatusCodeText(Session->LastStatus())));
+            return false;
+        }
+        ConnectionTestAllowed = true;
+        Session->Password = Device.Password;
+        result = RestartDevice();
+    }
+    // The editor shows what the device now holds.
+    FillEditor(false);
+    BuildInfoList();
+    return result;
 }
 
 bool TMainForm::MayReopenAfterRestart() const {
@@ -83,6 +162,7 @@ bool TMainForm::RestartDevice() {
 }
 
 bool TMainForm::FactoryReset() {
+    TDeviceOperation operation(*this);
     if (MessageBox::Show(MessageBox::Kind::Warning,
                          QStringLiteral("This will erase all settings in the device, including the "
                                         "password.\rThe operation can not be undone.\rDo you want "

@@ -115,7 +115,6 @@ void TCheckConfigResultDlg::Selectall1Click() {
 
 void TCheckConfigResultDlg::HelpBtnClick() {
     // The window has no help topic of its own: the help opens at its start.
-    const QString helpFile =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("cv_help.chm"));
+    const QString helpFile = Platform::ApplicationHelpFile();
     Platform::ShowHelp(helpFile, 0);
 }

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent) {
@@ -33,8 +34,11 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent) {
                            CheckBoxScriptControl, CheckBoxUserData, CheckBoxDebugCmds})
         connect(box, &QCheckBox::toggled, this, [this, box] { emit ConfigChange(box); });
 
+    ButtonReset = Named(new QPushButton(QStringLiteral("Factory &Reset")), "ButtonReset");
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBoxAdvanced);
     layout->addWidget(GBAdditional);
     layout->addStretch(1);
+    layout->addWidget(ButtonReset, 0, Qt::AlignRight);
 }

@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QPushButton;
 
 // The Settings page: the device's service switches.
 class TSettingsPage : public QWidget {
@@ -19,6 +20,7 @@ public:
     QCheckBox* CheckBoxScriptControl;
     QCheckBox* CheckBoxUserData;
     QCheckBox* CheckBoxDebugCmds;
+    QPushButton* ButtonReset;
 
 signals:
     void ConfigChange(QObject* Sender);

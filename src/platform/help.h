@@ -9,4 +9,7 @@ namespace Platform {
 // when it exists.
 void ShowHelp(const QString& helpFile, int context);
 
+// The program's help file, beside its executable.
+QString ApplicationHelpFile();
+
 } // namespace Platform

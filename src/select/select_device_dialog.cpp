@@ -648,8 +648,7 @@ bool TSelectDeviceDlg::GetChannelDevice(TVelm& Device, std::int32_t Channel) {
 }
 
 void TSelectDeviceDlg::HelpBtnClick() {
-    const QString helpFile =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("cv_help.chm"));
+    const QString helpFile = Platform::ApplicationHelpFile();
     Platform::ShowHelp(helpFile, property("HelpContext").toInt());
 }
 
