@@ -24,6 +24,7 @@ class TSecurityPage;
 class TSettingsPage;
 class TStatusPage;
 class TVelmFlash;
+class TWirelessNetwork;
 
 // The main window: the seven pages, the bottom buttons, the status bar and the
 // state that the device, editor and status code share.
@@ -83,6 +84,9 @@ public:
     void RefreshStatusPage();
     void TimerLiveInfoTimer();
     void TimerReconnectTimer();
+    // Takes a scanned network's name, channel, mode and security over into
+    // the editor, as a change the user still has to apply.
+    void AdoptNetwork(const TWirelessNetwork& network);
     // Fills the editor from the session's configuration text (defaults for
     // whatever it lacks); an unreadable text is emptied.
     void FillEditor(bool DefaultsInUse);
