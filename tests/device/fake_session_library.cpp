@@ -1,6 +1,6 @@
 // A remote device library whose answers a test scripts: statuses per entry
-// point, a queue of open results, entry points that block until released, and
-// a record of the calls. Only for the session tests.
+// point, a queue of open results, a queue of scan results, entry points that
+// block until released, and a record of the calls. Only for the session tests.
 
 #include "device/api/revavi_api.h"
 
@@ -32,6 +32,15 @@ struct TFake {
     int lastChannel = -1;
     int sampleCount = 3;
     std::deque<int> scanStatuses;
+    struct TScripted {
+        int status;
+        std::string ssid;
+        int macLast;
+        int rssi;
+        int capability;
+    };
+    std::deque<TScripted> scanResults;
+    int scanActive = -1, scanBand = -1, scanRegion = -1;
 };
 
 TFake& Fake() {
@@ -89,6 +98,8 @@ FAKE_EXPORT void fakeReset() {
     fake.lastMode = fake.lastChannel = -1;
     fake.sampleCount = 3;
     fake.scanStatuses.clear();
+    fake.scanResults.clear();
+    fake.scanActive = fake.scanBand = fake.scanRegion = -1;
     fake.changed.notify_all();
 }
 FAKE_EXPORT void fakeSetStatus(const char* name, int status) {
@@ -102,6 +113,20 @@ FAKE_EXPORT void fakeQueueOpenStatus(int status) {
 FAKE_EXPORT void fakeQueueScanStatus(int status) {
     std::lock_guard lock(Fake().mutex);
     Fake().scanStatuses.push_back(status);
+}
+// The next scan result: a status, and for status 0 a network whose address
+// ends in macLast.
+FAKE_EXPORT void fakeQueueScanResult(int status, const char* ssid, int macLast, int rssi,
+                                     int capability) {
+    std::lock_guard lock(Fake().mutex);
+    Fake().scanResults.push_back({status, ssid ? ssid : "", macLast, rssi, capability});
+}
+// The arguments of the last scan start.
+FAKE_EXPORT void fakeLastScanStart(int* active, int* band, int* region) {
+    std::lock_guard lock(Fake().mutex);
+    *active = Fake().scanActive;
+    *band = Fake().scanBand;
+    *region = Fake().scanRegion;
 }
 FAKE_EXPORT void fakeBlock(const char* name) {
     std::lock_guard lock(Fake().mutex);
@@ -233,8 +258,14 @@ FAKE_EXPORT NvrStatus nvrNetworkConnectionTest(std::int32_t, std::int32_t start)
 }
 FAKE_EXPORT NvrStatus nvrWlanStartScan(std::int32_t, std::int32_t active, std::int32_t band,
                                        std::int32_t region) {
-    Enter("nvrWlanStartScan");
-    // Reports its arguments through the status.
+    const int status = Enter("nvrWlanStartScan");
+    std::lock_guard lock(Fake().mutex);
+    Fake().scanActive = active;
+    Fake().scanBand = band;
+    Fake().scanRegion = region;
+    if (Fake().statuses.count("nvrWlanStartScan"))
+        return status;
+    // Unless a status is scripted, reports its arguments through the status.
     return active * 100 + band * 10 + region;
 }
 FAKE_EXPORT NvrStatus nvrWlanGetScanResults(std::int32_t, std::int32_t* rssi, std::int32_t* channel,
@@ -243,6 +274,24 @@ FAKE_EXPORT NvrStatus nvrWlanGetScanResults(std::int32_t, std::int32_t* rssi, st
                                             CipherInfoElement* wpa, CipherInfoElement* rsn) {
     int status = Enter("nvrWlanGetScanResults");
     std::lock_guard lock(Fake().mutex);
+    if (!Fake().scanResults.empty()) {
+        const TFake::TScripted result = Fake().scanResults.front();
+        Fake().scanResults.pop_front();
+        if (result.status != NVR_OK)
+            return result.status;
+        *rssi = result.rssi;
+        *channel = 6;
+        *mac = NetAddress{NET_ADDRESS_MAC,
+                          {0x00, 0x1a, 0x2b, 0x3c, 0x4d, std::uint8_t(result.macLast)}};
+        *bssType = 1;
+        std::memset(ssid, 0, NVR_SSID_BUFFER_SIZE);
+        std::memcpy(ssid, result.ssid.data(), std::min<size_t>(result.ssid.size(), 32));
+        *capability = result.capability;
+        *typeWpa = 3;
+        *wpa = CipherInfoElement{0, 0, 255, 0};
+        *rsn = CipherInfoElement{1, 0x0c, 4, 0x0000004A};
+        return NVR_OK;
+    }
     if (!Fake().scanStatuses.empty()) {
         status = Fake().scanStatuses.front();
         Fake().scanStatuses.pop_front();

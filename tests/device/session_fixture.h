@@ -14,6 +14,8 @@ struct TFakeLibrary {
     void (*SetStatus)(const char*, int) = nullptr;
     void (*QueueOpenStatus)(int) = nullptr;
     void (*QueueScanStatus)(int) = nullptr;
+    void (*QueueScanResult)(int, const char*, int, int, int) = nullptr;
+    void (*LastScanStart)(int*, int*, int*) = nullptr;
     void (*Block)(const char*) = nullptr;
     void (*Release)(const char*) = nullptr;
     void (*WaitBlocked)() = nullptr;
@@ -45,7 +47,9 @@ struct TFakeLibrary {
             find(BlockedNow, "fakeBlockedNow") && find(Calls, "fakeCalls") &&
             find(SetConfig, "fakeSetConfig") && find(SetSampleCount, "fakeSetSampleCount") &&
             find(LastOpen, "fakeLastOpen") && find(Written, "fakeWritten");
+        const bool scanScriptFound = find(QueueScanResult, "fakeQueueScanResult") &&
+                                     find(LastScanStart, "fakeLastScanStart");
         dlclose(handle); // the loader keeps its own reference
-        return found;
+        return found && scanScriptFound;
     }
 };

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QList>
+
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TVelmFlash;
+class TWirelessNetwork;
+
+// The wireless networks that the connected device sees. The window scans
+// through the device session, merges the results into one row per network
+// address, shows the selected network's details and closes with OK once the
+// user has chosen a network and confirmed.
+//
+// Create it, give it the session and the region code, show it modally through
+// ExecDialog and read the choice with GetSelectedNetwork before freeing it.
+class TFormNetworkList : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormNetworkList(QWidget* parent = nullptr);
+    ~TFormNetworkList() override;
+
+    // The result that closes the window, as its buttons set it.
+    enum TModalResult { mrNone, mrOk, mrCancel };
+
+    // Images of ImageList1: the row image, then the signal levels from the
+    // weakest to the strongest.
+    enum : int { ImageInfrastructure = 0, ImageAdhoc = 1, ImageSignalWeakest = 2 };
+    // Item data role that holds the image index of a cell.
+    static constexpr int ImageIndexRole = Qt::UserRole + 1;
+
+    // Controls.
+    QGroupBox* GroupBoxNetworks;
+    QSplitter* Splitter1;
+    QTreeWidget* ListViewNetworks;
+    QTreeWidget* ListViewDetails;
+    QCheckBox* CheckBoxAutoUpdate;
+    QPushButton* ButtonUpdate;
+    QCheckBox* CheckBoxActiveScan;
+    QCheckBox* CheckBoxAdvanced;
+    QPushButton* ButtonSelect;
+    QPushButton* ButtonCancel;
+    QStatusBar* StatusBar1;
+    QLabel* StatusPanel;
+    QTimer* Timer1;
+    QMenu* PopupMenuNetwork;
+    QAction* Update1;
+    QMenu* PopupMenuDetails;
+    QAction* MenuItemCopy;
+    QAction* MenuItemSelectAll;
+    QAction* Update2;
+    QList<QIcon> ImageList1;
+
+    // State.
+    TVelmFlash* BrowserSession = nullptr; // not owned
+    std::int32_t RegionCode = 0;
+    bool FirstTick = true;
+    bool Scanning = false;
+    bool NetworkChosen = false;
+
+    void SetSession(TVelmFlash* session) { BrowserSession = session; }
+    void SetRegionCode(std::int32_t code) { RegionCode = code; }
+    // A copy of the network of the one selected row; false unless exactly one
+    // row is selected.
+    bool GetSelectedNetwork(TWirelessNetwork& network) const;
+
+    // The network a row of ListViewNetworks owns.
+    static const TWirelessNetwork* RowNetwork(const QTreeWidgetItem* row);
+    QString StatusPanelText() const;
+    TModalResult ModalResult() const { return FModalResult; }
+    // Sets the result; a result other than mrNone closes the window once no
+    // scan cycle runs (a running cycle closes it when it ends).
+    void SetModalResult(TModalResult result);
+
+    void UpdateNow();
+    void ScanNetworks();
+    // Takes the network over into its row, or into a new row.
+    void MergeNetwork(std::unique_ptr<TWirelessNetwork> network);
+    static int SignalImageIndex(int percent);
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    bool FormCloseQuery();
+    // True when the key is consumed.
+    bool FormKeyDown(QKeyEvent* event);
+    void Timer1Timer();
+    void CheckBoxAutoUpdateClick();
+    void CheckBoxAdvancedClick();
+    void ButtonUpdateClick();
+    void ButtonCancelClick();
+    void ButtonSelectClick();
+    void ListViewNetworksClick();
+    void ListViewNetworksDblClick();
+    void ListViewNetworksSelectItem();
+    void ListViewDetailsSelectItem();
+    void MenuItemCopyClick();
+    void MenuItemSelectAllClick();
+    void Update1Click();
+
+public slots:
+    void done(int result) override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildLayout();
+    void BuildImages();
+    // One scan cycle's requests; ScanNetworks guards it.
+    void RunScanCycle(TVelmFlash& session);
+    void SetRowImage(QTreeWidgetItem* row, int column, int image);
+    void SetSignal(QTreeWidgetItem* row, std::int8_t rssi);
+    void AddDetail(const QString& item, const QString& value);
+    QTreeWidgetItem* SelectedRow() const;
+    // Closes the window with the current result unless the close query keeps
+    // it open.
+    void CloseModal();
+
+    TModalResult FModalResult = mrNone;
+};
