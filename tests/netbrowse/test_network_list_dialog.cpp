@@ -52,6 +52,9 @@ class TestNetworkListDialog : public QObject {
     TFakeLibrary fake;
     std::unique_ptr<MessageBox::TTestScope> boxes;
     Platform::TVirtualClock clock;
+    // Waits that give up after 5000 ms of the program's clock, fast.
+    Platform::TScaledClock fastClock{100.0};
+    bool fakeInUse = false;
     std::unique_ptr<TVelmFlash> session;
     std::unique_ptr<TFormNetworkList> form;
 
@@ -68,6 +71,7 @@ class TestNetworkListDialog : public QObject {
     bool UseFake() {
         if (!fake.Load())
             return false;
+        fakeInUse = true;
         fake.Reset();
         fake.SetStatus("nvrWlanStartScan", NVR_OK);
         return OpenSession(1);
@@ -137,6 +141,11 @@ private slots:
     }
     void cleanup() {
         form.reset();
+        if (fakeInUse && session) {
+            fake.Release(nullptr); // a test that failed early may have left a call held
+            WaitForSession(*session);
+        }
+        fakeInUse = false;
         session.reset();
         if (home)
             FinishDevsimCase(home);
@@ -431,8 +440,6 @@ private slots:
     void aRequestGivenUpOnBringsNoRow() {
         QFETCH(QByteArray, blocked);
         QFETCH(int, resultRequests);
-        // Waits that give up after 5000 ms of the program's clock, fast.
-        Platform::TScaledClock fastClock(100.0);
         Platform::SetClock(&fastClock);
         QVERIFY(UseFake());
         fake.Block(blocked.constData());
@@ -448,9 +455,6 @@ private slots:
         QCOMPARE(fake.Calls("nvrWlanGetScanResults"), resultRequests);
         QCOMPARE(form->ListViewNetworks->topLevelItemCount(), 0);
         QVERIFY(session->NetworkTarget() == nullptr);
-        form.reset();
-        session.reset();
-        Platform::SetClock(&clock);
     }
 
     void closeDuringFetchingEndsTheCycle() {
