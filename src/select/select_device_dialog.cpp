@@ -74,6 +74,12 @@ QString HallgardNotAllowed() {
     return QStringLiteral("Hallgard Link3 is not allowed to set parameters remotely");
 }
 
+// The serial number and the location stand right-aligned.
+void AlignRow(QTreeWidgetItem* row) {
+    row->setTextAlignment(ColumnSerial, Qt::AlignRight | Qt::AlignVCenter);
+    row->setTextAlignment(ColumnLocation, Qt::AlignRight | Qt::AlignVCenter);
+}
+
 void ShowCommunicationFailure(std::int32_t status) {
     MessageBox::Show(MessageBox::Kind::Error,
                      QStringLiteral("Device communication failure. Error Code %1").arg(status),
@@ -289,6 +295,7 @@ void TSelectDeviceDlg::RefreshDeviceList() {
             row->setText(ColumnLocation, host.isEmpty() ? AddressText(record.Address()) : host);
             row->setText(ColumnStatus, UsageStateText(record.UsageState()));
             row->setData(ColumnDevice, Qt::UserRole, FirstRecordRow + index);
+            AlignRow(row);
         });
         RemoteLib.nvrDiscoveryClose(DiscoveryHandle);
     }
@@ -353,6 +360,7 @@ void TSelectDeviceDlg::AddChannelRows() {
         row->setText(ColumnDevice, caption);
         row->setText(ColumnSerial, QString::number(serial));
         row->setData(ColumnDevice, Qt::UserRole, int(channel));
+        AlignRow(row);
 
         if (RemoteDeviceCount > 0) {
             if (QTreeWidgetItem* found = FindDiscoveryRow(QString::number(serial), ean[0])) {
