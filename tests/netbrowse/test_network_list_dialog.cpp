@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -39,6 +40,24 @@ const QString Question = QStringLiteral(
     "You have selected the network \"%1\". \n\r\n\rSome of its network properties will now be "
     "copied to the configuration settings.");
 
+// Time that runs only while the scripted library holds a call: a wait for a
+// held call gives up after a few rounds, every other wait has all the time it
+// needs, however slow the machine.
+class THeldCallClock : public Platform::TClock {
+public:
+    explicit THeldCallClock(TFakeLibrary& fake) : FFake(fake) {}
+    std::uint64_t TickCount() override {
+        if (FFake.BlockedNow && FFake.BlockedNow() > 0)
+            FNow += 1000;
+        return FNow;
+    }
+    void Sleep(std::uint32_t milliseconds) override { FNow += milliseconds; }
+
+private:
+    TFakeLibrary& FFake;
+    std::atomic<std::uint64_t> FNow{0};
+};
+
 int Image(const QTreeWidgetItem* row, int column) {
     return row->data(column, TFormNetworkList::ImageIndexRole).toInt();
 }
@@ -52,8 +71,7 @@ class TestNetworkListDialog : public QObject {
     TFakeLibrary fake;
     std::unique_ptr<MessageBox::TTestScope> boxes;
     Platform::TVirtualClock clock;
-    // Waits that give up after 5000 ms of the program's clock, fast.
-    Platform::TScaledClock fastClock{100.0};
+    THeldCallClock heldCallClock{fake};
     bool fakeInUse = false;
     std::unique_ptr<TVelmFlash> session;
     std::unique_ptr<TFormNetworkList> form;
@@ -440,8 +458,8 @@ private slots:
     void aRequestGivenUpOnBringsNoRow() {
         QFETCH(QByteArray, blocked);
         QFETCH(int, resultRequests);
-        Platform::SetClock(&fastClock);
         QVERIFY(UseFake());
+        Platform::SetClock(&heldCallClock);
         fake.Block(blocked.constData());
         ShowForm();
         // The session still holds the last finished item's status 0; the
