@@ -115,7 +115,8 @@ FAKE_EXPORT void fakeQueueScanStatus(int status) {
     Fake().scanStatuses.push_back(status);
 }
 // The next scan result: a status, and for status 0 a network whose address
-// ends in macLast.
+// ends in macLast. Queued results answer before the queued statuses and the
+// entry point's own status.
 FAKE_EXPORT void fakeQueueScanResult(int status, const char* ssid, int macLast, int rssi,
                                      int capability) {
     std::lock_guard lock(Fake().mutex);
