@@ -2,9 +2,13 @@
 
 #include "app/main_form.h"
 #include "app/message_box.h"
+#include "device/session_wait.h"
+#include "device/velm_flash.h"
 #include "editor/configure_page.h"
 #include "editor/security_page.h"
+#include "netbrowse/network_list_dialog.h"
 #include "netbrowse/wireless_network.h"
+#include "widgets/message_box_presenter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,4 +44,41 @@ void TMainForm::AdoptNetwork(const TWirelessNetwork& network) {
             SecurityPage->ComboBoxPairwiseEnc->setCurrentIndex(0);
     }
     ConfigChange(this);
+}
+
+void TMainForm::ButtonBrowseNetworksClick() {
+    if (ApplyInProgress || !Session)
+        return;
+    if (Device.DriverName.left(6) == QLatin1String("ncanyr")) {
+        MessageBox::Show(
+            MessageBox::Kind::Error,
+            QStringLiteral("You can not scan networks when connected to a device remotely."),
+            MessageBox::Buttons::Ok, this);
+        return;
+    }
+    TDeviceOperation operation(*this);
+    if (ConnectionTestAllowed) {
+        Session->ConnectionTestOff();
+        WaitForSessionIdle();
+    }
+    {
+        TFormNetworkList browser(this);
+        SuspendTimers();
+        browser.SetSession(Session.get());
+        browser.SetRegionCode(ConfigurePage->SelectedRegionCode());
+        if (ExecDialog(&browser) == QDialog::Accepted) {
+            TWirelessNetwork network;
+            if (browser.GetSelectedNetwork(network))
+                AdoptNetwork(network);
+            else
+                MessageBox::Show(MessageBox::Kind::Error,
+                                 QStringLiteral("Failed getting network information."),
+                                 MessageBox::Buttons::Ok, this);
+        }
+    }
+    ResumeTimers();
+    if (ConnectionTestAllowed) {
+        Session->ConnectionTestOn();
+        WaitForSessionIdle();
+    }
 }

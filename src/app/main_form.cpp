@@ -9,6 +9,7 @@
 #include "device/velm_flash.h"
 #include "editor/accessibility_page.h"
 #include "editor/configure_page.h"
+#include "editor/key_generation.h"
 #include "editor/network_page.h"
 #include "editor/security_page.h"
 #include "editor/settings_page.h"
@@ -115,6 +116,10 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindo
     connect(TimerReconnect, &QTimer::timeout, this, &TMainForm::TimerReconnectTimer);
     connect(CancelBtn, &QPushButton::clicked, this, &TMainForm::CancelBtnClick);
     connect(ApplyBtn, &QPushButton::clicked, this, &TMainForm::ApplyBtnClick);
+    connect(ConfigurePage->ButtonBrowseNetworks, &QPushButton::clicked, this,
+            &TMainForm::ButtonBrowseNetworksClick);
+    connect(SecurityPage->BitBtnEnterPassphraseForKeys, &QPushButton::clicked, this,
+            [this] { BitBtnEnterPassphraseForKeysClick(EditorPages()); });
     connect(SettingsPage->ButtonReset, &QPushButton::clicked, this, &TMainForm::ButtonResetClick);
     // Idle time is when the event loop is about to wait for new events.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())

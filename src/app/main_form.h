@@ -87,6 +87,8 @@ public:
     // Takes a scanned network's name, channel, mode and security over into
     // the editor, as a change the user still has to apply.
     void AdoptNetwork(const TWirelessNetwork& network);
+    // Opens the network browser on the device and adopts the chosen network.
+    void ButtonBrowseNetworksClick();
     // Fills the editor from the session's configuration text (defaults for
     // whatever it lacks); an unreadable text is emptied.
     void FillEditor(bool DefaultsInUse);

@@ -129,15 +129,11 @@ QString ElementContent(xmlNodePtr node) {
     return result;
 }
 
-// The 8-bit form of a text for the device library. A text with a character
-// outside ISO-8859-1 cannot reach the library as it stands; a stand-in
-// character would derive a key that belongs to another passphrase or network,
-// so such a text gives no key at all.
+// The 8-bit form of a text for the device library; none for a text that
+// cannot reach it as it stands, which then gives no key at all.
 std::optional<QByteArray> DeviceTextOf(const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() > 0xFF)
-            return std::nullopt;
-    }
+    if (!IsDeviceText(text))
+        return std::nullopt;
     return ToDeviceText(text);
 }
 

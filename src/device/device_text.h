@@ -10,6 +10,16 @@
 // a name such as "Café-Ø" reaches the device byte for byte as the document
 // carries it. Inside the program texts are QStrings.
 
+// Whether every character of a text reaches the library as it stands. A
+// character outside ISO-8859-1 would arrive as a stand-in: a key derived from
+// such a passphrase or SSID would belong to another one.
+inline bool IsDeviceText(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
+
 // The 8-bit form of a text; characters outside ISO-8859-1 become '?'.
 inline QByteArray ToDeviceText(const QString& text) {
     return text.toLatin1();

@@ -1,6 +1,7 @@
 #include "generate_keys_dialog.h"
 
 #include "app/message_box.h"
+#include "device/device_text.h"
 #include "widgets/named_widget.h"
 
 #include <QCheckBox>
@@ -17,13 +18,6 @@
 namespace {
 
 constexpr int SsidTypedLength = 31;
-
-// The library takes its texts as ISO-8859-1. A character beyond it would
-// reach the library as a stand-in and derive the keys of another passphrase
-// or network, so such a text is refused rather than sent.
-bool IsDeviceText(const QString& text) {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
-}
 
 void ShowPlain(const QString& text, QObject* parent) {
     MessageBox::Show(MessageBox::Kind::Plain, text, MessageBox::Buttons::Ok, parent);

@@ -4,15 +4,21 @@
 #include "app/main_form.h"
 #include "app/message_box.h"
 #include "device/device_libraries.h"
+#include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 #include "editor/configure_page.h"
 #include "editor/security_page.h"
+#include "netbrowse/network_list_dialog.h"
 #include "netbrowse/wireless_network.h"
+#include "platform/window_message.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -127,6 +133,46 @@ private slots:
         // The Security page follows the mode.
         QCOMPARE(form.SecurityPage->KeyEdit6->isEnabled(),
                  form.SecurityPage->EncrypComboBox->currentText() == QStringLiteral("WPA2-PSK"));
+    }
+
+    void browseAndAdopt() {
+        MessageBox::TTestScope boxes;
+        ReloadDeviceLibraries();
+        auto form = std::make_unique<TMainForm>(
+            QStringList{QStringLiteral("-usechannel=%1").arg(DevsimChannel(10001))});
+        form->show();
+        QCoreApplication::sendPostedEvents(form.get(), Platform::TWindowMessageEvent::EventType());
+        QVERIFY(form->SessionReady);
+        boxes.SetDialogHandler([](QObject* object) {
+            auto* browser = qobject_cast<TFormNetworkList*>(object);
+            if (!browser)
+                return int(QDialog::Rejected);
+            browser->show();
+            browser->Timer1Timer(); // the first scan
+            for (int row = 0; row < browser->ListViewNetworks->topLevelItemCount(); ++row)
+                if (browser->ListViewNetworks->topLevelItem(row)->text(0) ==
+                    QStringLiteral("MixedMode"))
+                    browser->ListViewNetworks->setCurrentItem(
+                        browser->ListViewNetworks->topLevelItem(row));
+            QTest::mouseClick(browser->ButtonSelect, Qt::LeftButton);
+            return browser->result();
+        });
+        boxes.QueueAnswer(MessageBox::Result::Ok); // "You have selected the network ..."
+        form->SettingsChanged = false;
+        form->ButtonBrowseNetworksClick();
+        QCOMPARE(form->ConfigurePage->SSIDEdit->text(), QStringLiteral("MixedMode"));
+        QCOMPARE(form->ConfigurePage->ChannelComboBox->currentText(), QStringLiteral("9"));
+        QCOMPARE(form->SecurityPage->EncrypComboBox->currentText(), QStringLiteral("WPA2-PSK"));
+        QVERIFY(form->SettingsChanged);
+        QVERIFY(form->TimerLiveInfo->isActive()); // resumed
+    }
+
+    void remoteDriverCannotScan() {
+        MessageBox::TTestScope boxes;
+        TMainForm form({});
+        form.Device.DriverName = QStringLiteral("ncanyrnet");
+        form.ButtonBrowseNetworksClick();
+        QVERIFY(boxes.Shown().isEmpty()); // no session: nothing to scan with
     }
 };
 
