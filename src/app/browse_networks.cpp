@@ -47,7 +47,7 @@ void TMainForm::AdoptNetwork(const TWirelessNetwork& network) {
 }
 
 void TMainForm::ButtonBrowseNetworksClick() {
-    if (ApplyInProgress || !Session)
+    if (ApplyInProgress)
         return;
     if (Device.DriverName.left(6) == QLatin1String("ncanyr")) {
         MessageBox::Show(
@@ -56,6 +56,8 @@ void TMainForm::ButtonBrowseNetworksClick() {
             MessageBox::Buttons::Ok, this);
         return;
     }
+    if (!Session)
+        return; // no device to scan with
     TDeviceOperation operation(*this);
     if (ConnectionTestAllowed) {
         Session->ConnectionTestOff();

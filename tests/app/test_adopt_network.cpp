@@ -172,7 +172,9 @@ private slots:
         TMainForm form({});
         form.Device.DriverName = QStringLiteral("ncanyrnet");
         form.ButtonBrowseNetworksClick();
-        QVERIFY(boxes.Shown().isEmpty()); // no session: nothing to scan with
+        QCOMPARE(boxes.Shown().size(), 1);
+        QCOMPARE(boxes.Shown()[0].text,
+                 QStringLiteral("You can not scan networks when connected to a device remotely."));
     }
 };
 
