@@ -45,6 +45,17 @@ void TScaledClock::Sleep(std::uint32_t milliseconds) {
         std::chrono::nanoseconds(static_cast<std::int64_t>(milliseconds * 1e6 / FFactor)));
 }
 
+TInstantPauseClock::TInstantPauseClock() : FStartNs(SteadyNanoseconds()) {}
+
+std::uint64_t TInstantPauseClock::TickCount() {
+    return (SteadyNanoseconds() - FStartNs) / 1000000 + FSlept.load();
+}
+
+void TInstantPauseClock::Sleep(std::uint32_t milliseconds) {
+    FSlept += milliseconds;
+    std::this_thread::yield();
+}
+
 std::uint64_t TVirtualClock::TickCount() {
     return FNow.load();
 }

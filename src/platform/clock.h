@@ -36,6 +36,19 @@ private:
     std::uint64_t FStartNs;
 };
 
+// Real time in which a pause returns at once and moves the clock on: long
+// pauses cost nothing, and waits for real work keep their real length.
+class TInstantPauseClock : public TClock {
+public:
+    TInstantPauseClock();
+    std::uint64_t TickCount() override;
+    void Sleep(std::uint32_t milliseconds) override;
+
+private:
+    std::uint64_t FStartNs;
+    std::atomic<std::uint64_t> FSlept{0};
+};
+
 // Time that passes only through pauses: a pause returns at once and moves the
 // clock on, so a sequence of pauses always takes exactly as long as it says.
 class TVirtualClock : public TClock {

@@ -6,6 +6,7 @@
 #include "device/device_libraries.h"
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
+#include "devsim_case.h"
 #include "editor/configure_page.h"
 #include "editor/security_page.h"
 #include "netbrowse/network_list_dialog.h"
@@ -138,10 +139,7 @@ private slots:
     void browseAndAdopt() {
         MessageBox::TTestScope boxes;
         ReloadDeviceLibraries();
-        auto form = std::make_unique<TMainForm>(
-            QStringList{QStringLiteral("-usechannel=%1").arg(DevsimChannel(10001))});
-        form->show();
-        QCoreApplication::sendPostedEvents(form.get(), Platform::TWindowMessageEvent::EventType());
+        auto form = StartMainForm({UseChannel(10001)});
         QVERIFY(form->SessionReady);
         boxes.SetDialogHandler([](QObject* object) {
             auto* browser = qobject_cast<TFormNetworkList*>(object);

@@ -10,6 +10,7 @@
 #include "device/velm_flash.h"
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
+#include "devsim_case.h"
 #include "editor/accessibility_page.h"
 #include "editor/configure_page.h"
 #include "platform/clock.h"
@@ -47,17 +48,12 @@ QString Arg(std::int32_t channel) {
 class TestConnectSequence : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TDevsimHome> home;
-    std::unique_ptr<MessageBox::TTestScope> boxes;
-    // The restart pause and the reopen take milliseconds.
-    Platform::TScaledClock fastClock{100.0};
+    TDevsimCase devsim;
+    TDevsimHome* home = nullptr;
+    MessageBox::TTestScope* boxes = nullptr;
 
-    std::unique_ptr<TMainForm> Connect(const QStringList& arguments) {
-        // Showing the window posts the deferred start, which runs the sequence.
-        auto form = std::make_unique<TMainForm>(arguments);
-        form->show();
-        QCoreApplication::sendPostedEvents(form.get(), Platform::TWindowMessageEvent::EventType());
-        return form;
+    static std::unique_ptr<TMainForm> Connect(const QStringList& arguments) {
+        return StartMainForm(arguments);
     }
 
     QStringList Texts() {
@@ -69,18 +65,11 @@ class TestConnectSequence : public QObject {
 
 private slots:
     void init() {
-        home = StartDevsimCase();
-        QVERIFY(home);
-        ResetDeviceSnapshotForTesting();
-        boxes = std::make_unique<MessageBox::TTestScope>();
-        Platform::SetClock(&fastClock);
+        QVERIFY(devsim.Start());
+        home = devsim.Home.get();
+        boxes = devsim.Boxes.get();
     }
-    void cleanup() {
-        boxes.reset();
-        Platform::SetClock(nullptr);
-        SetStartupOptions({});
-        home.reset();
-    }
+    void cleanup() { devsim.Stop(); }
 
     void usbDeviceIsReadAndShown() {
         auto form = Connect({Arg(DevsimChannel(UsbCorvanePlus))});

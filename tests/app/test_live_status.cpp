@@ -10,6 +10,7 @@
 #include "device/velm_flash.h"
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
+#include "devsim_case.h"
 #include "editor/security_page.h"
 #include "platform/clock.h"
 #include "platform/window_message.h"
@@ -44,15 +45,12 @@ QStringList Settings(const TInfoPage* page) {
 class TestLiveStatus : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TDevsimHome> home;
-    std::unique_ptr<MessageBox::TTestScope> boxes;
-    Platform::TScaledClock fastClock{100.0};
+    TDevsimCase devsim;
+    TDevsimHome* home = nullptr;
+    MessageBox::TTestScope* boxes = nullptr;
 
-    std::unique_ptr<TMainForm> Connect(const QStringList& arguments) {
-        auto form = std::make_unique<TMainForm>(arguments);
-        form->show();
-        QCoreApplication::sendPostedEvents(form.get(), Platform::TWindowMessageEvent::EventType());
-        return form;
+    static std::unique_ptr<TMainForm> Connect(const QStringList& arguments) {
+        return StartMainForm(arguments);
     }
 
     // One live tick once the request of the tick before has come back.
@@ -63,21 +61,14 @@ class TestLiveStatus : public QObject {
 
 private slots:
     void init() {
-        home = StartDevsimCase();
-        QVERIFY(home);
-        ResetDeviceSnapshotForTesting();
-        boxes = std::make_unique<MessageBox::TTestScope>();
-        Platform::SetClock(&fastClock);
+        QVERIFY(devsim.Start());
+        home = devsim.Home.get();
+        boxes = devsim.Boxes.get();
     }
-    void cleanup() {
-        boxes.reset();
-        Platform::SetClock(nullptr);
-        SetStartupOptions({});
-        home.reset();
-    }
+    void cleanup() { devsim.Stop(); }
 
     void informationListOfAWirelessDevice() {
-        auto form = Connect({QStringLiteral("-usechannel=%1").arg(DevsimChannel(UsbCorvanePlus))});
+        auto form = Connect({UseChannel(UsbCorvanePlus)});
         QVERIFY(form->SessionReady);
         const TInfoPage* info = form->InfoPage;
         const QStringList settings = Settings(info);
@@ -105,9 +96,7 @@ private slots:
     }
 
     void debugRowsAndNetworkKind() {
-        auto form =
-            Connect({QStringLiteral("-debug"),
-                     QStringLiteral("-usechannel=%1").arg(DevsimChannel(NetworkTessel, true))});
+        auto form = Connect({QStringLiteral("-debug"), UseChannel(NetworkTessel, true)});
         QVERIFY(form->SessionReady);
         const QStringList settings = Settings(form->InfoPage);
         QCOMPARE(settings.mid(0, 3), (QStringList{"Device HWtype", "Profile name", "Device EAN"}));
@@ -120,7 +109,7 @@ private slots:
     }
 
     void liveTickShowsTheLink() {
-        auto form = Connect({QStringLiteral("-usechannel=%1").arg(DevsimChannel(UsbCorvanePlus))});
+        auto form = Connect({UseChannel(UsbCorvanePlus)});
         QVERIFY(form->TimerLiveInfo->isActive());
         Tick(*form); // shows what the connect sequence's request brought
         QCOMPARE(form->StatusPage->StaticConnStatus->text(), QStringLiteral("Connected"));
@@ -151,7 +140,7 @@ private slots:
     void linkDownShowsDashes() {
         home->ChangeDevice(UsbCorvanePlus,
                            [](Devsim::TDevice& device) { device.LinkOverride = 4; });
-        auto form = Connect({QStringLiteral("-usechannel=%1").arg(DevsimChannel(UsbCorvanePlus))});
+        auto form = Connect({UseChannel(UsbCorvanePlus)});
         Tick(*form);
         QCOMPARE(form->StatusPage->StaticConnStatus->text(), QStringLiteral("Not connected"));
         QCOMPARE(form->StatusPage->EditConnSpeed->text(), QStringLiteral("-"));
@@ -167,7 +156,7 @@ private slots:
     void removalEndsTheProgram() {
         QFETCH(int, answer);
         QFETCH(bool, restart);
-        auto form = Connect({QStringLiteral("-usechannel=%1").arg(DevsimChannel(UsbCorvanePlus))});
+        auto form = Connect({UseChannel(UsbCorvanePlus)});
         QVERIFY(form->SessionReady);
         boxes->TakeShown();
         home->ChangeDevice(UsbCorvanePlus, [](Devsim::TDevice& device) { device.Plugged = false; });

@@ -8,6 +8,7 @@
 #include "device/velm_flash.h"
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
+#include "devsim_case.h"
 #include "editor/accessibility_page.h"
 #include "editor/check_config_result_dialog.h"
 #include "editor/configure_page.h"
@@ -35,16 +36,13 @@ constexpr std::uint32_t NetworkTessel = 10005; // network channel, Ethernet fami
 class TestWriteSequence : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TDevsimHome> home;
-    std::unique_ptr<MessageBox::TTestScope> boxes;
-    Platform::TScaledClock fastClock{100.0};
+    TDevsimCase devsim;
+    TDevsimHome* home = nullptr;
+    MessageBox::TTestScope* boxes = nullptr;
     QStringList dialogs; // texts shown in check result windows
 
     std::unique_ptr<TMainForm> Connect(std::uint32_t serial, bool remote = false) {
-        auto form = std::make_unique<TMainForm>(
-            QStringList{QStringLiteral("-usechannel=%1").arg(DevsimChannel(serial, remote))});
-        form->show();
-        QCoreApplication::sendPostedEvents(form.get(), Platform::TWindowMessageEvent::EventType());
+        auto form = StartMainForm({UseChannel(serial, remote)});
         boxes->TakeShown();
         return form;
     }
@@ -55,24 +53,17 @@ class TestWriteSequence : public QObject {
 
 private slots:
     void init() {
-        home = StartDevsimCase();
-        QVERIFY(home);
-        ResetDeviceSnapshotForTesting();
-        boxes = std::make_unique<MessageBox::TTestScope>();
+        QVERIFY(devsim.Start());
+        home = devsim.Home.get();
+        boxes = devsim.Boxes.get();
         dialogs.clear();
         boxes->SetDialogHandler([this](QObject* dialog) {
             if (auto* result = qobject_cast<TCheckConfigResultDlg*>(dialog))
                 dialogs << result->findChild<QTextBrowser*>()->toPlainText();
             return int(QDialog::Rejected);
         });
-        Platform::SetClock(&fastClock);
     }
-    void cleanup() {
-        boxes.reset();
-        Platform::SetClock(nullptr);
-        SetStartupOptions({});
-        home.reset();
-    }
+    void cleanup() { devsim.Stop(); }
 
     void applyWritesAndComesBack() {
         auto form = Connect(UsbCorvanePlus);

@@ -28,7 +28,7 @@ class TestSessionDevsim : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TDevsimHome> home;
-    Platform::TScaledClock fastClock{100.0};
+    Platform::TInstantPauseClock fastClock; // pauses cost nothing
 
     std::unique_ptr<TVelmFlash> Session(std::uint32_t serial, const QString& password = {}) {
         auto session = std::make_unique<TVelmFlash>();
@@ -50,7 +50,7 @@ private slots:
     void init() {
         home = StartDevsimCase();
         QVERIFY(home);
-        // The pause before the reopen takes 50 ms.
+        // The pause before the reopen costs nothing.
         Platform::SetClock(&fastClock);
     }
     void cleanup() {
