@@ -93,6 +93,9 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindo
         page.sheet = Named(page.page, page.name);
         PageControlMain->addTab(page.page, QString::fromLatin1(page.caption));
     }
+    // Seven captions in the window's fixed width: tabs with little padding,
+    // so that every page's tab shows without scrolling.
+    PageControlMain->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 3px; }"));
     layout->addWidget(PageControlMain, 1);
     CreateBottomPanel(client);
     layout->addWidget(client->findChild<QWidget*>(QStringLiteral("PanelBottom")));
