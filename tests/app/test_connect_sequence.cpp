@@ -52,10 +52,6 @@ class TestConnectSequence : public QObject {
     TDevsimHome* home = nullptr;
     MessageBox::TTestScope* boxes = nullptr;
 
-    static std::unique_ptr<TMainForm> Connect(const QStringList& arguments) {
-        return StartMainForm(arguments);
-    }
-
     QStringList Texts() {
         QStringList texts;
         for (const auto& shown : boxes->TakeShown())
@@ -72,7 +68,7 @@ private slots:
     void cleanup() { devsim.Stop(); }
 
     void usbDeviceIsReadAndShown() {
-        auto form = Connect({Arg(DevsimChannel(UsbCorvanePlus))});
+        auto form = StartMainForm({Arg(DevsimChannel(UsbCorvanePlus))});
         QVERIFY(form->SessionReady);
         QVERIFY(form->ConnectionTestAllowed);
         QVERIFY(Texts().isEmpty());
@@ -97,7 +93,7 @@ private slots:
     }
 
     void networkDeviceHasNoApply() {
-        auto form = Connect({Arg(DevsimChannel(NetworkTessel, true))});
+        auto form = StartMainForm({Arg(DevsimChannel(NetworkTessel, true))});
         QVERIFY(form->SessionReady);
         QCOMPARE(int(form->Device.IsRemote), 1);
         QVERIFY(form->ApplyBtn->isHidden());
@@ -124,7 +120,7 @@ private slots:
         QFETCH(quint32, serial);
         QFETCH(QString, message);
         QFETCH(bool, testAllowed);
-        auto form = Connect({Arg(DevsimChannel(serial))});
+        auto form = StartMainForm({Arg(DevsimChannel(serial))});
         QVERIFY(form->SessionReady);
         QCOMPARE(Texts(), QStringList{message});
         QVERIFY(form->Session->ConfigTextEmpty());
@@ -138,7 +134,7 @@ private slots:
     }
 
     void oldFirmwareIsRefused() {
-        auto form = Connect({Arg(DevsimChannel(LegacyFirmware))});
+        auto form = StartMainForm({Arg(DevsimChannel(LegacyFirmware))});
         QCOMPARE(Texts(), QStringList{QStringLiteral(
                               "This device is using an old firmware and needs to be updated before "
                               "it can be used with this application. ")});
@@ -148,7 +144,7 @@ private slots:
         home->ChangeDevice(LegacyFirmware, [](Devsim::TDevice& device) {
             device.Firmware = {1, 8, 766};
         });
-        form = Connect({Arg(DevsimChannel(LegacyFirmware))});
+        form = StartMainForm({Arg(DevsimChannel(LegacyFirmware))});
         QVERIFY(form->SessionReady);
     }
 
@@ -163,7 +159,7 @@ private slots:
         QFETCH(bool, goesOn);
         boxes->QueueAnswer(MessageBox::Result::Ok); // its parameter area is blank
         boxes->QueueAnswer(MessageBox::Result(answer));
-        auto form = Connect({Arg(DevsimChannel(UnlistedProduct))});
+        auto form = StartMainForm({Arg(DevsimChannel(UnlistedProduct))});
         const QStringList texts = Texts();
         QVERIFY(texts.contains(QStringLiteral("Unknown device! Turning can encryption off?")));
         QCOMPARE(form->SessionReady, goesOn);
@@ -172,7 +168,7 @@ private slots:
     }
 
     void channelThatDoesNotExistCloses() {
-        auto form = Connect({Arg(99)});
+        auto form = StartMainForm({Arg(99)});
         QVERIFY(!form->isVisible());
         QVERIFY(!form->SessionReady);
     }
@@ -189,17 +185,17 @@ private slots:
             QTest::mouseClick(dialog->NextBtn, Qt::LeftButton);
             return dialog->result();
         });
-        auto form = Connect({});
+        auto form = StartMainForm({});
         QVERIFY(form->SessionReady);
         QCOMPARE(form->Device.SerialNumber, std::int32_t(UsbCorvanePlus));
         // Cancelling the wizard closes the main window.
         boxes->SetDialogHandler([](QObject*) { return int(QDialog::Rejected); });
-        form = Connect({});
+        form = StartMainForm({});
         QVERIFY(!form->isVisible());
     }
 
     void factoryResetErasesAndCloses() {
-        auto form = Connect({Arg(DevsimChannel(UsbCorvanePlus))});
+        auto form = StartMainForm({Arg(DevsimChannel(UsbCorvanePlus))});
         QVERIFY(form->SessionReady);
         boxes->QueueAnswer(MessageBox::Result::No);
         QVERIFY(!form->FactoryReset());
@@ -221,7 +217,7 @@ private slots:
     }
 
     void factoryResetRequestFromOutside() {
-        auto form = Connect({Arg(DevsimChannel(UsbCorvanePlus))});
+        auto form = StartMainForm({Arg(DevsimChannel(UsbCorvanePlus))});
         boxes->QueueAnswer(MessageBox::Result::No);
         Platform::PostWindowMessage(form.get(), WM_FACTORY_RESET);
         QTRY_COMPARE(boxes->Shown().size(), 1);

@@ -49,10 +49,6 @@ class TestLiveStatus : public QObject {
     TDevsimHome* home = nullptr;
     MessageBox::TTestScope* boxes = nullptr;
 
-    static std::unique_ptr<TMainForm> Connect(const QStringList& arguments) {
-        return StartMainForm(arguments);
-    }
-
     // One live tick once the request of the tick before has come back.
     void Tick(TMainForm& form) {
         QVERIFY(WaitForSession(*form.Session));
@@ -68,7 +64,7 @@ private slots:
     void cleanup() { devsim.Stop(); }
 
     void informationListOfAWirelessDevice() {
-        auto form = Connect({UseChannel(UsbCorvanePlus)});
+        auto form = StartMainForm({UseChannel(UsbCorvanePlus)});
         QVERIFY(form->SessionReady);
         const TInfoPage* info = form->InfoPage;
         const QStringList settings = Settings(info);
@@ -96,7 +92,7 @@ private slots:
     }
 
     void debugRowsAndNetworkKind() {
-        auto form = Connect({QStringLiteral("-debug"), UseChannel(NetworkTessel, true)});
+        auto form = StartMainForm({QStringLiteral("-debug"), UseChannel(NetworkTessel, true)});
         QVERIFY(form->SessionReady);
         const QStringList settings = Settings(form->InfoPage);
         QCOMPARE(settings.mid(0, 3), (QStringList{"Device HWtype", "Profile name", "Device EAN"}));
@@ -109,7 +105,7 @@ private slots:
     }
 
     void liveTickShowsTheLink() {
-        auto form = Connect({UseChannel(UsbCorvanePlus)});
+        auto form = StartMainForm({UseChannel(UsbCorvanePlus)});
         QVERIFY(form->TimerLiveInfo->isActive());
         Tick(*form); // shows what the connect sequence's request brought
         QCOMPARE(form->StatusPage->StaticConnStatus->text(), QStringLiteral("Connected"));
@@ -140,7 +136,7 @@ private slots:
     void linkDownShowsDashes() {
         home->ChangeDevice(UsbCorvanePlus,
                            [](Devsim::TDevice& device) { device.LinkOverride = 4; });
-        auto form = Connect({UseChannel(UsbCorvanePlus)});
+        auto form = StartMainForm({UseChannel(UsbCorvanePlus)});
         Tick(*form);
         QCOMPARE(form->StatusPage->StaticConnStatus->text(), QStringLiteral("Not connected"));
         QCOMPARE(form->StatusPage->EditConnSpeed->text(), QStringLiteral("-"));
@@ -156,7 +152,7 @@ private slots:
     void removalEndsTheProgram() {
         QFETCH(int, answer);
         QFETCH(bool, restart);
-        auto form = Connect({UseChannel(UsbCorvanePlus)});
+        auto form = StartMainForm({UseChannel(UsbCorvanePlus)});
         QVERIFY(form->SessionReady);
         boxes->TakeShown();
         home->ChangeDevice(UsbCorvanePlus, [](Devsim::TDevice& device) { device.Plugged = false; });
