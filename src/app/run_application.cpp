@@ -65,6 +65,7 @@ int RunInstance(int argc, char** argv) {
         return 2;
     }
     TApplication application(argc, argv);
+    application.setOrganizationName(QStringLiteral("Norvel"));
     application.setApplicationName(QStringLiteral("norvel-config"));
     application.setApplicationDisplayName(QStringLiteral("Norvel Remote Device Configuration"));
     InstallWidgetMessageBoxes();

@@ -2,6 +2,8 @@
 
 #include "select/products.h"
 
+#include <QSettings>
+
 bool DeviceKind(std::int32_t hardwareType, std::uint32_t eanLow, const QString& driverName,
                 std::int32_t& hwType, std::uint8_t& isRemote) {
     isRemote = 0;
@@ -33,7 +35,13 @@ bool DeviceKind(std::int32_t hardwareType, std::uint32_t eanLow, const QString& 
 }
 
 QString PasswordToSend(const QString& typed) {
-    // A longer password cannot be right; the device refuses this one like any
-    // wrong password.
-    return typed.size() > MaxPasswordLength ? QStringLiteral("zeroVovu") : typed;
+    // A longer password cannot be right; the device refuses the substitute
+    // like any wrong password.
+    return typed.size() > MaxPasswordLength ? OverlongPasswordSubstitute() : typed;
+}
+
+QString OverlongPasswordSubstitute() {
+    return QSettings()
+        .value(QStringLiteral("Login/OverlongPasswordSubstitute"), QStringLiteral("zeroVovu"))
+        .toString();
 }

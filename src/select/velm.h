@@ -39,3 +39,8 @@ bool DeviceKind(std::int32_t hardwareType, std::uint32_t eanLow, const QString& 
 // The longest password a device takes, and what is sent instead of a longer one.
 inline constexpr int MaxPasswordLength = 31;
 QString PasswordToSend(const QString& typed);
+
+// What is sent in place of a password too long for any device: the user's
+// setting "Login/OverlongPasswordSubstitute", "zeroVovu" when it is not set.
+// A setting rather than a password fixed in the program.
+QString OverlongPasswordSubstitute();

@@ -2,6 +2,8 @@
 #include "select/products.h"
 #include "select/velm.h"
 
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 
 class TestProducts : public QObject {
@@ -80,9 +82,16 @@ private slots:
     }
 
     void passwordLimit() {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings().remove(QStringLiteral("Login/OverlongPasswordSubstitute"));
         const QString password31(31, QLatin1Char('p'));
         QCOMPARE(PasswordToSend(password31), password31);
         QCOMPARE(PasswordToSend(password31 + QLatin1Char('x')), QStringLiteral("zeroVovu"));
+        // The substitute is the user's setting.
+        QSettings().setValue(QStringLiteral("Login/OverlongPasswordSubstitute"),
+                             QStringLiteral("other"));
+        QCOMPARE(PasswordToSend(password31 + QLatin1Char('x')), QStringLiteral("other"));
+        QSettings().remove(QStringLiteral("Login/OverlongPasswordSubstitute"));
     }
 };
 

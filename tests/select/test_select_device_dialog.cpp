@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -74,6 +75,7 @@ class TestSelectDeviceDialog : public QObject {
 
 private slots:
     void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true); // no user settings
         home = std::make_unique<TDevsimHome>();
         QVERIFY(home->IsValid());
         // The program's device session loads it before any dialog is shown.
