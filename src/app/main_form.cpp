@@ -343,7 +343,7 @@ void TMainForm::WMFactoryReset() {
     // Any process of the user may post this message. It only counts while a
     // device is open and no other device operation runs; it then asks the
     // user first.
-    if (!Session || !SessionReady || ApplyInProgress || Session->IsBusy()) {
+    if (!Session || !SessionReady || FOperationDepth > 0) {
         DebugTrace("Factory reset request ignored: no device session ready");
         return;
     }
