@@ -37,8 +37,8 @@ class TestVelmFlash : public QObject {
     Q_OBJECT
 
     TFakeLibrary fake;
-    // A 5 s wait takes 50 ms.
-    Platform::TScaledClock fastClock{100.0};
+    // Pauses cost nothing; waits for the worker keep their real length.
+    Platform::TInstantPauseClock fastClock;
     std::mutex traceMutex;
     std::vector<std::string> traces;
 
@@ -293,6 +293,9 @@ private slots:
     }
 
     void stopDuringALongItem() {
+        // Stop's 5 s limit takes 50 ms.
+        Platform::TScaledClock scaled(100.0);
+        Platform::SetClock(&scaled);
         auto session = OpenSession();
         QVERIFY(session);
         fake.Block("nvrConfigGet");
@@ -305,6 +308,7 @@ private slots:
         fake.Release(nullptr);
         QTRY_COMPARE(fake.BlockedNow(), 0);
         QTest::qWait(50); // let the worker publish into its own state and end
+        Platform::SetClock(&fastClock);
     }
 
     void liveInfoFillsTheBlock() {
