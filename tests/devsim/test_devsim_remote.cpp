@@ -10,6 +10,7 @@
 
 #include <QTest>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -469,7 +470,10 @@ private slots:
             QVERIFY(link.Rssi < -20 && link.Rssi > -100);
             QVERIFY(link.TxPower > 0);
             QVERIFY(rssiCount >= 1 && rssiCount <= 14);
-            QCOMPARE(rssi[0], link.Rssi);
+            // The newest sample, taken a moment later: the signal may have
+            // drifted by a dB or two since.
+            QVERIFY2(std::abs(rssi[0] - link.Rssi) <= 2,
+                     qPrintable(QStringLiteral("%1 / %2").arg(rssi[0]).arg(link.Rssi)));
         } else {
             QCOMPARE(AddressText(address), QStringLiteral("0.0.0.0"));
             QCOMPARE(link.TxRate, 0);
