@@ -39,10 +39,6 @@ constexpr std::uint32_t NetworkTessel = 10005;  // network channel
 constexpr std::uint32_t LegacyFirmware = 10008; // hardware type 48, firmware 1.8.765
 constexpr std::uint32_t UnlistedProduct = 10011;
 
-QString Arg(std::int32_t channel) {
-    return QStringLiteral("-usechannel=%1").arg(channel);
-}
-
 } // namespace
 
 class TestConnectSequence : public QObject {
@@ -68,7 +64,7 @@ private slots:
     void cleanup() { devsim.Stop(); }
 
     void usbDeviceIsReadAndShown() {
-        auto form = StartMainForm({Arg(DevsimChannel(UsbCorvanePlus))});
+        auto form = StartMainForm({UseChannel(UsbCorvanePlus)});
         QVERIFY(form->SessionReady);
         QVERIFY(form->ConnectionTestAllowed);
         QVERIFY(Texts().isEmpty());
@@ -93,7 +89,7 @@ private slots:
     }
 
     void networkDeviceHasNoApply() {
-        auto form = StartMainForm({Arg(DevsimChannel(NetworkTessel, true))});
+        auto form = StartMainForm({UseChannel(NetworkTessel, true)});
         QVERIFY(form->SessionReady);
         QCOMPARE(int(form->Device.IsRemote), 1);
         QVERIFY(form->ApplyBtn->isHidden());
@@ -120,7 +116,7 @@ private slots:
         QFETCH(quint32, serial);
         QFETCH(QString, message);
         QFETCH(bool, testAllowed);
-        auto form = StartMainForm({Arg(DevsimChannel(serial))});
+        auto form = StartMainForm({UseChannel(serial)});
         QVERIFY(form->SessionReady);
         QCOMPARE(Texts(), QStringList{message});
         QVERIFY(form->Session->ConfigTextEmpty());
@@ -128,13 +124,13 @@ private slots:
     }
 
     void refusedPasswordRaises() {
-        auto form = std::make_unique<TMainForm>(QStringList{Arg(DevsimChannel(UsbWithPassword))});
+        auto form = std::make_unique<TMainForm>(QStringList{UseChannel(UsbWithPassword)});
         QVERIFY_THROWS_EXCEPTION(TVelmPasswordException, form->ConnectAndRead());
         QVERIFY(!form->SessionReady);
     }
 
     void oldFirmwareIsRefused() {
-        auto form = StartMainForm({Arg(DevsimChannel(LegacyFirmware))});
+        auto form = StartMainForm({UseChannel(LegacyFirmware)});
         QCOMPARE(Texts(), QStringList{QStringLiteral(
                               "This device is using an old firmware and needs to be updated before "
                               "it can be used with this application. ")});
@@ -144,7 +140,7 @@ private slots:
         home->ChangeDevice(LegacyFirmware, [](Devsim::TDevice& device) {
             device.Firmware = {1, 8, 766};
         });
-        form = StartMainForm({Arg(DevsimChannel(LegacyFirmware))});
+        form = StartMainForm({UseChannel(LegacyFirmware)});
         QVERIFY(form->SessionReady);
     }
 
@@ -159,7 +155,7 @@ private slots:
         QFETCH(bool, goesOn);
         boxes->QueueAnswer(MessageBox::Result::Ok); // its parameter area is blank
         boxes->QueueAnswer(MessageBox::Result(answer));
-        auto form = StartMainForm({Arg(DevsimChannel(UnlistedProduct))});
+        auto form = StartMainForm({UseChannel(UnlistedProduct)});
         const QStringList texts = Texts();
         QVERIFY(texts.contains(QStringLiteral("Unknown device! Turning can encryption off?")));
         QCOMPARE(form->SessionReady, goesOn);
@@ -168,7 +164,7 @@ private slots:
     }
 
     void channelThatDoesNotExistCloses() {
-        auto form = StartMainForm({Arg(99)});
+        auto form = StartMainForm({QStringLiteral("-usechannel=99")});
         QVERIFY(!form->isVisible());
         QVERIFY(!form->SessionReady);
     }
@@ -195,7 +191,7 @@ private slots:
     }
 
     void factoryResetErasesAndCloses() {
-        auto form = StartMainForm({Arg(DevsimChannel(UsbCorvanePlus))});
+        auto form = StartMainForm({UseChannel(UsbCorvanePlus)});
         QVERIFY(form->SessionReady);
         boxes->QueueAnswer(MessageBox::Result::No);
         QVERIFY(!form->FactoryReset());
@@ -217,7 +213,7 @@ private slots:
     }
 
     void factoryResetRequestFromOutside() {
-        auto form = StartMainForm({Arg(DevsimChannel(UsbCorvanePlus))});
+        auto form = StartMainForm({UseChannel(UsbCorvanePlus)});
         boxes->QueueAnswer(MessageBox::Result::No);
         Platform::PostWindowMessage(form.get(), WM_FACTORY_RESET);
         QTRY_COMPARE(boxes->Shown().size(), 1);
@@ -225,7 +221,7 @@ private slots:
     }
 
     void loginFailureOffersTheReset() {
-        auto form = std::make_unique<TMainForm>(QStringList{Arg(DevsimChannel(UsbWithPassword))});
+        auto form = std::make_unique<TMainForm>(QStringList{UseChannel(UsbWithPassword)});
         std::exception_ptr refused;
         try {
             form->ConnectAndRead();
