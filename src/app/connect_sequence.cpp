@@ -18,6 +18,7 @@
 #include "select/device_snapshot.h"
 #include "select/products.h"
 #include "select/select_device_dialog.h"
+#include "select/velm.h"
 #include "widgets/message_box_presenter.h"
 #include "widgets/screen_cursor.h"
 
@@ -68,6 +69,13 @@ bool FirmwareTooOld(const TVelm& device) {
 bool TMainForm::WaitForSessionIdle(std::uint64_t limitMs) {
     TDeviceOperation operation(*this);
     return !Session || WaitForSession(*Session, limitMs);
+}
+
+std::int32_t TMainForm::WaitForStep(std::uint64_t limitMs) {
+    if (!Session)
+        return NVR_ERR_NOT_FOUND;
+    TDeviceOperation operation(*this);
+    return WaitForSessionStatus(*Session, limitMs);
 }
 
 void TMainForm::SuspendTimers() {
@@ -158,11 +166,20 @@ void TMainForm::ConnectAndRead() {
         Session->Password = Device.Password;
         Session->Channel = Device.Channel;
         Session->Open();
-        WaitForSessionIdle();
-        if (Session->Failed()) {
-            if (Session->LastStatus() == NVR_ERR_PASSWORD)
+        const std::int32_t status = WaitForStep();
+        if (status != NVR_OK) {
+            if (status == NVR_ERR_PASSWORD)
                 throw TVelmPasswordException();
-            ShowConnectFailure(this, Session->LastStatus());
+            ShowConnectFailure(this, status);
+            return;
+        }
+        // The channel was chosen by its number: if the driver has since
+        // given that number to another device, this is not the device the
+        // user chose, and nothing of it is read.
+        if (!ChannelHoldsDevice(Device.Channel, Device.SerialNumber)) {
+            Session->Close();
+            WaitForSessionIdle();
+            ShowConnectFailure(this, NVR_ERR_NOT_FOUND);
             return;
         }
     }
@@ -170,10 +187,10 @@ void TMainForm::ConnectAndRead() {
     {
         TBusyStep busy(*this, QStringLiteral("Reading parameters..."));
         Session->ReadConfig();
-        WaitForSessionIdle();
-        ConnectionTestAllowed = !Session->Failed();
-        if (Session->Failed()) {
-            switch (Session->LastStatus()) {
+        const std::int32_t status = WaitForStep();
+        ConnectionTestAllowed = status == NVR_OK;
+        if (status != NVR_OK) {
+            switch (status) {
             case NVR_ERR_BLANK:
                 MessageBox::Show(MessageBox::Kind::Information,
                                  QStringLiteral("The parameter area is blank. This is a normal "
@@ -199,7 +216,7 @@ void TMainForm::ConnectAndRead() {
                 MessageBox::Show(MessageBox::Kind::Error,
                                  QStringLiteral("Failed to read data from Norvel Remote "
                                                 "Interface.\rError code %1\r")
-                                     .arg(StatusCodeText(Session->LastStatus())),
+                                     .arg(StatusCodeText(status)),
                                  MessageBox::Buttons::Ok, this);
                 return;
             }

@@ -166,6 +166,8 @@ void TMainForm::CreateStatusBar() {
     for (int panel = 0; panel < 2; ++panel) {
         FStatusPanels[panel] = new QLabel;
         FStatusPanels[panel]->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
+        // The device's description from the driver shows here: text, not markup.
+        FStatusPanels[panel]->setTextFormat(Qt::PlainText);
     }
     FStatusPanels[0]->setFixedWidth(160);
     bar->addWidget(FStatusPanels[0]);
@@ -241,7 +243,9 @@ void TMainForm::FormShow() {
         NetworkPage->TcpIpGroupBox->show();
         NetworkPage->EditHostName->show();
     } else {
+        // The host name is for diagnosis only.
         NetworkPage->TcpIpGroupBox->hide();
+        NetworkPage->EditHostName->hide();
     }
     for (int page = 0; page < PageControlMain->count(); ++page)
         PageControlMain->widget(page)->setProperty("HelpContext", FirstPageHelpContext + page);
@@ -278,7 +282,9 @@ void TMainForm::PageControlMainChange() {
 void TMainForm::ButtonOKClick() {
     TDeviceOperation operation(*this);
     SuspendTimers();
-    if (SettingsChanged) {
+    // Settings that were never read from a device are not offered for
+    // writing: there is no device session ready to take them.
+    if (SettingsChanged && SessionReady) {
         const auto answer = MessageBox::Show(
             MessageBox::Kind::Confirmation,
             QStringLiteral("Device settings have been changed. Do you want to apply them to the "
@@ -306,6 +312,7 @@ void TMainForm::CancelBtnClick() {
 void TMainForm::FormClose() {
     TBusyCursor busy;
     SuspendTimers();
+    SessionReady = false;
     if (Session) {
         Session->Close();
         WaitForSessionIdle();
@@ -323,6 +330,10 @@ bool TMainForm::ApplicationEvents1Exception(std::exception_ptr exception) {
     } catch (...) {
         return false;
     }
+    // The user asked to close while the device was being opened: the window
+    // and its session are gone, and there is nothing left to log in to.
+    if (FClosed || FClosePending)
+        return true;
     TWrongPasswordDlg dialog(this);
     if (ExecDialog(&dialog) != QDialog::Accepted) {
         close();
@@ -331,7 +342,7 @@ bool TMainForm::ApplicationEvents1Exception(std::exception_ptr exception) {
     SuspendTimers();
     if (FactoryReset()) {
         ResumeTimers();
-        MessageBox::Show(MessageBox::Kind::Information,
+        MessageBox::Show(MessageBox::Kind::Confirmation,
                          QStringLiteral("Device reset, please restart application."),
                          MessageBox::Buttons::Ok, this);
     }
@@ -341,13 +352,17 @@ bool TMainForm::ApplicationEvents1Exception(std::exception_ptr exception) {
 
 void TMainForm::WMFactoryReset() {
     // Any process of the user may post this message. It only counts while a
-    // device is open and no other device operation runs; it then asks the
-    // user first.
-    if (!Session || !SessionReady || FOperationDepth > 0) {
+    // device session is ready, and it asks the user first; a request that
+    // comes while a device operation runs waits until that has ended.
+    if (!Session || !SessionReady || FClosed) {
         DebugTrace("Factory reset request ignored: no device session ready");
         return;
     }
-    FactoryReset();
+    if (FOperationDepth > 0) {
+        FFactoryResetPending = true;
+        return;
+    }
+    FactoryReset(TResetRequest::FromOutside);
 }
 
 TEditorPages TMainForm::EditorPages() const {
@@ -391,6 +406,10 @@ TMainForm::TDeviceOperation::~TDeviceOperation() {
 }
 
 void TMainForm::RunDeferredAfterOperation() {
+    if (FFactoryResetPending) {
+        FFactoryResetPending = false;
+        Platform::PostWindowMessage(this, WM_FACTORY_RESET);
+    }
     if (FRemovalPending) {
         FRemovalPending = false;
         Platform::PostWindowMessage(this, WM_DEVICE_REMOVED);

@@ -125,6 +125,9 @@ public:
     // Waits for the session's last item (see WaitForSession); false when the
     // limit ran out. Without a session there is nothing to wait for.
     bool WaitForSessionIdle(std::uint64_t limitMs = 5000);
+    // Waits for one step of a device operation and gives its status; a wait
+    // that ran out is that step's failure (see WaitForSessionStatus).
+    std::int32_t WaitForStep(std::uint64_t limitMs = 5000);
 
     // Writing, restarting and the factory reset.
     void ApplyBtnClick();
@@ -132,7 +135,10 @@ public:
     bool WriteSettings();
     bool RestartDevice();
     bool MayReopenAfterRestart() const;
-    bool FactoryReset();
+    // Who asked for the reset: a request from another process, which the
+    // user did not start, does not take Enter for Yes.
+    enum class TResetRequest { FromUser, FromOutside };
+    bool FactoryReset(TResetRequest request = TResetRequest::FromUser);
     void CycleStoredDevice(std::int32_t serial);
 
 protected:
@@ -158,6 +164,9 @@ protected:
 
 private:
     void RunDeferredAfterOperation();
+    // Reopens the session for writing or erasing, after making sure that its
+    // channel still belongs to the chosen device; the step's status.
+    std::int32_t ReopenChosenDevice(void (TVelmFlash::*reopen)());
     void CreateBottomPanel(QWidget* parent);
     void CreateStatusBar();
 
@@ -167,4 +176,5 @@ private:
     int FOperationDepth = 0;
     bool FClosePending = false;
     bool FRemovalPending = false;
+    bool FFactoryResetPending = false;
 };

@@ -12,6 +12,7 @@ struct TTestState {
     QList<Result> answers;
     QList<TShown> shown;
     std::function<int(QObject*)> dialogHandler;
+    std::function<std::optional<Result>(const TShown&)> boxHandler;
 };
 
 TTestState& TestState() {
@@ -57,14 +58,21 @@ QString TitleFor(Kind kind) {
     return QString();
 }
 
-Result Show(Kind kind, const QString& text, Buttons buttons, QObject* parent) {
+Result Show(Kind kind, const QString& text, Buttons buttons, QObject* parent,
+            std::optional<Result> defaultButton) {
     TTestState& state = TestState();
     if (state.active) {
-        state.shown.append({kind, text, buttons});
+        const TShown shown{kind, text, buttons, defaultButton};
+        state.shown.append(shown);
+        // A copy: the handler may run a nested box of its own.
+        if (const auto handler = state.boxHandler) {
+            if (const std::optional<Result> answer = handler(shown))
+                return *answer;
+        }
         return state.answers.isEmpty() ? DismissAnswer(buttons) : state.answers.takeFirst();
     }
     if (InstalledPresenter())
-        return InstalledPresenter()(kind, text, buttons, parent);
+        return InstalledPresenter()(kind, text, buttons, parent, defaultButton);
     PrintUnanswered(kind, text);
     return DismissAnswer(buttons);
 }
@@ -96,6 +104,10 @@ void TTestScope::QueueAnswer(Result answer) {
     TestState().answers.append(answer);
 }
 
+void TTestScope::SetBoxHandler(std::function<std::optional<Result>(const TShown&)> handler) {
+    TestState().boxHandler = std::move(handler);
+}
+
 void TTestScope::SetDialogHandler(std::function<int(QObject*)> handler) {
     TestState().dialogHandler = std::move(handler);
 }
@@ -113,8 +125,9 @@ bool TestScopeActive() {
 }
 
 int TestDialogAnswer(QObject* dialog) {
-    // 0 is QDialog::Rejected.
-    return TestState().dialogHandler ? TestState().dialogHandler(dialog) : 0;
+    // 0 is QDialog::Rejected. A copy: the handler may show dialogs itself.
+    const auto handler = TestState().dialogHandler;
+    return handler ? handler(dialog) : 0;
 }
 
 } // namespace MessageBox

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -18,8 +19,11 @@ enum class Buttons { Ok, OkCancel, OkAbort, YesNo, YesNoCancel };
 enum class Result { Ok, Cancel, Abort, Yes, No };
 
 // Shows a modal message box and returns the button that closed it. Message
-// texts use CR as their line break.
-Result Show(Kind kind, const QString& text, Buttons buttons, QObject* parent = nullptr);
+// texts use CR as their line break and are plain text, never markup. The
+// default button (the one Enter presses) is the first of the set unless
+// another is named.
+Result Show(Kind kind, const QString& text, Buttons buttons, QObject* parent = nullptr,
+            std::optional<Result> defaultButton = std::nullopt);
 
 // The answer of a user who closes the box without pressing a button: Cancel,
 // No or Abort where the box has one, else Ok.
@@ -35,7 +39,8 @@ void PrintUnanswered(Kind kind, const QString& text);
 
 // Draws a box; installed once by the GUI. Without one, boxes are written to
 // standard error and answered as if closed.
-using Presenter = std::function<Result(Kind, const QString&, Buttons, QObject* parent)>;
+using Presenter = std::function<Result(Kind, const QString&, Buttons, QObject* parent,
+                                       std::optional<Result> defaultButton)>;
 void SetPresenter(Presenter presenter);
 
 // What a box showed, as tests see it.
@@ -43,11 +48,12 @@ struct TShown {
     Kind kind;
     QString text;
     Buttons buttons;
+    std::optional<Result> defaultButton;
 };
 
-// Test mode: no box is shown. Each box takes the next queued answer, or, when
-// none is queued, DismissAnswer. Modal dialogs go to the dialog handler, or
-// are rejected without one (see widgets/message_box_presenter.h).
+// Test mode: no box is shown. Each box takes the box handler's answer, else
+// the next queued answer, or, when none is queued, DismissAnswer. Modal dialogs go to the dialog
+// handler, or are rejected without one (see widgets/message_box_presenter.h).
 class TTestScope {
 public:
     TTestScope();
@@ -56,6 +62,9 @@ public:
     TTestScope& operator=(const TTestScope&) = delete;
 
     void QueueAnswer(Result answer);
+    // Answers boxes by what they show; a box for which the handler gives no
+    // answer takes the next queued one.
+    void SetBoxHandler(std::function<std::optional<Result>(const TShown& shown)> handler);
     // The handler gets the dialog (a QDialog) and returns its result code.
     void SetDialogHandler(std::function<int(QObject* dialog)> handler);
     QList<TShown> Shown() const;

@@ -6,6 +6,7 @@
 #include "app/startup_options.h"
 #include "device/device_libraries.h"
 #include "device/device_text.h"
+#include "device/session_wait.h"
 #include "device/velm_exceptions.h"
 #include "device/velm_flash.h"
 #include "editor/build_config_document.h"
@@ -13,6 +14,7 @@
 #include "editor/editor_pages.h"
 #include "platform/clock.h"
 #include "select/device_snapshot.h"
+#include "select/velm.h"
 #include "status/status_page.h"
 #include "widgets/message_box_presenter.h"
 #include "widgets/screen_cursor.h"
@@ -67,7 +69,7 @@ void TMainForm::ButtonResetClick() {
 }
 
 bool TMainForm::WriteSettings() {
-    if (!SessionReady)
+    if (!SessionReady || !Session)
         return false;
     TDeviceOperation operation(*this);
     Session->ClearConfigText();
@@ -93,22 +95,21 @@ bool TMainForm::WriteSettings() {
         TRestorePanel restore(*this);
         ShowHourglass();
         SetStatusPanelText(1, QStringLiteral("Reopening device..."));
-        Session->ReopenForWrite();
-        WaitForSessionIdle();
-        if (Session->Failed()) {
-            if (Session->LastStatus() == NVR_ERR_PASSWORD)
+        const std::int32_t opened = ReopenChosenDevice(&TVelmFlash::ReopenForWrite);
+        if (opened != NVR_OK) {
+            if (opened == NVR_ERR_PASSWORD)
                 throw TVelmPasswordException();
-            ShowConnectFailure(this, Session->LastStatus());
+            ShowConnectFailure(this, opened);
             return false;
         }
         SetStatusPanelText(1, QStringLiteral("Writing parameters..."));
         Session->WriteConfig(text);
-        WaitForSessionIdle();
-        if (Session->Failed()) {
+        const std::int32_t written = WaitForStep();
+        if (written != NVR_OK) {
             ShowPlain(this,
                       QStringLiteral("Failed to write data to Norvel Remote Interface.\rError "
                                      "code %1\r")
-                          .arg(StatusCodeText(Session->LastStatus())));
+                          .arg(StatusCodeText(written)));
             return false;
         }
         ConnectionTestAllowed = true;
@@ -119,6 +120,15 @@ bool TMainForm::WriteSettings() {
     FillEditor(false);
     BuildInfoList();
     return result;
+}
+
+std::int32_t TMainForm::ReopenChosenDevice(void (TVelmFlash::*reopen)()) {
+    // Writing or erasing goes only to the device the user chose, never to
+    // another one that the driver has since given its channel number.
+    if (!ChannelHoldsDevice(Session->Channel, Device.SerialNumber))
+        return NVR_ERR_NOT_FOUND;
+    (Session.get()->*reopen)();
+    return WaitForStep();
 }
 
 bool TMainForm::MayReopenAfterRestart() const {
@@ -148,26 +158,32 @@ bool TMainForm::RestartDevice() {
     if (!MayReopenAfterRestart())
         return true;
     Session->Reopen();
-    WaitForSessionIdle(20000);
-    if (!Session->Failed())
+    const std::int32_t status = WaitForStep(20000);
+    if (status == NVR_OK)
         return true;
-    if (Session->LastStatus() == NVR_ERR_PASSWORD)
+    if (status == NVR_ERR_PASSWORD)
         throw TVelmPasswordException();
     ShowPlain(this, QStringLiteral("Failed to restart Norvel Remote Interface.\rError code "
                                    "%1\rMake sure it is connected.")
-                        .arg(StatusCodeText(Session->LastStatus())));
+                        .arg(StatusCodeText(status)));
     if (Device.IsRemote)
         close();
     return false;
 }
 
-bool TMainForm::FactoryReset() {
+bool TMainForm::FactoryReset(TResetRequest request) {
+    if (!Session)
+        return false;
     TDeviceOperation operation(*this);
+    const std::optional<MessageBox::Result> defaultButton =
+        request == TResetRequest::FromOutside ? std::optional(MessageBox::Result::No)
+                                              : std::nullopt;
     if (MessageBox::Show(MessageBox::Kind::Warning,
                          QStringLiteral("This will erase all settings in the device, including the "
                                         "password.\rThe operation can not be undone.\rDo you want "
                                         "to continue?"),
-                         MessageBox::Buttons::YesNo, this) != MessageBox::Result::Yes)
+                         MessageBox::Buttons::YesNo, this,
+                         defaultButton) != MessageBox::Result::Yes)
         return false;
     MessageBox::Show(MessageBox::Kind::Information,
                      QStringLiteral("The reset operation will commence now. When it is finished, "
@@ -180,22 +196,21 @@ bool TMainForm::FactoryReset() {
         TRestorePanel restore(*this);
         ShowHourglass();
         SetStatusPanelText(1, QStringLiteral("Reopening device..."));
-        Session->OpenForErase();
-        WaitForSessionIdle();
-        if (Session->Failed()) {
-            if (Session->LastStatus() == NVR_ERR_PASSWORD)
+        const std::int32_t opened = ReopenChosenDevice(&TVelmFlash::OpenForErase);
+        if (opened != NVR_OK) {
+            if (opened == NVR_ERR_PASSWORD)
                 throw TVelmPasswordException();
-            ShowConnectFailure(this, Session->LastStatus());
+            ShowConnectFailure(this, opened);
             setEnabled(true);
             return false;
         }
         SetStatusPanelText(1, QStringLiteral("Erasing configuration..."));
         Session->ClearConfig();
-        WaitForSessionIdle();
-        if (Session->Failed()) {
+        const std::int32_t erased = WaitForStep();
+        if (erased != NVR_OK) {
             ShowPlain(this, QStringLiteral("Failed to erase the parameter area in Norvel Remote "
                                            "Interface.\rError code %1\rMake sure it is connected.")
-                                .arg(StatusCodeText(Session->LastStatus())));
+                                .arg(StatusCodeText(erased)));
             setEnabled(true);
             return false;
         }

@@ -216,6 +216,12 @@ int CodeOfWord(TWordTable table, QStringView word);
 // table.
 QString WordOfCode(TWordTable table, int code);
 
+// Whether a value can be carried in a document. XML 1.0 has no way to carry
+// most control characters, not even as character references, and a lone
+// surrogate has no UTF-8 form; every other character can go, those outside
+// ISO-8859-1 as character references.
+bool IsDocumentText(QStringView text);
+
 // What is assumed for an absent item, or for a word that is not in its table.
 // The device name, the host name and the IP address are built from the
 // device's data when the editor is filled.

@@ -28,25 +28,10 @@ const xmlChar* XmlText(const QByteArray& text) {
     return reinterpret_cast<const xmlChar*>(text.constData());
 }
 
-// XML 1.0 has no way to carry most control characters, not even as character
-// references, and a lone surrogate has no UTF-8 form; libxml2 would pass the
-// first through as they are and leave a document that no parser reads.
+// libxml2 would pass a value the document cannot carry through as it is,
+// leaving a document that no parser reads.
 bool IsXmlText(const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-            return false;
-        if (c == 0xFFFE || c == 0xFFFF)
-            return false;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
-            QChar::isLowSurrogate(text[i + 1].unicode())) {
-            ++i;
-            continue;
-        }
-        if (QChar::isSurrogate(c))
-            return false;
-    }
-    return true;
+    return CD::IsDocumentText(text);
 }
 
 // A value as a failure trace shows it: secrets masked, an empty one left

@@ -5,6 +5,10 @@
 
 #include <QCoreApplication>
 
+std::int32_t WaitForSessionStatus(TVelmFlash& session, std::uint64_t limitMs) {
+    return WaitForSession(session, limitMs) ? session.LastStatus() : SessionWaitTimedOut;
+}
+
 bool WaitForSession(TVelmFlash& session, std::uint64_t limitMs) {
     const std::uint64_t start = Platform::Clock().TickCount();
     for (;;) {

@@ -68,6 +68,8 @@ struct TSessionCore {
     bool Done = true; // the done event
     bool ThreadEnded = false;
     std::uint64_t AbandonedSeq = 0;
+    // Whether the worker tells the main window when the device is gone.
+    bool NotifyRemoval = true;
     std::int32_t LastStatus = 0;
     std::uint8_t OpenState = OpenClosed;
     std::int32_t ConfigHandle = -1;
@@ -324,8 +326,8 @@ void TItemRunner::Publish(const TItemRequest& request) {
 
 void WorkerBody(std::shared_ptr<TSessionCore> core) {
     TItemRunner runner(*core);
-    bool notifyRemoval = true;
     std::unique_lock lock(core->Mutex);
+    bool notifyRemoval = core->NotifyRemoval;
     for (;;) {
         core->Changed.wait_for(lock, IdleWake,
                                [&] { return core->WorkPending || core->QuitPending; });
@@ -397,8 +399,18 @@ void TWorkThread::Stop() {
         FThread.detach(); // it holds the shared state until it ends
 }
 
-TVelmFlash::TVelmFlash()
-    : FCore(std::make_shared<TSessionCore>()), FWorker(std::make_unique<TWorkThread>(FCore)) {}
+namespace {
+
+std::shared_ptr<TSessionCore> MakeCore(TRemovalNotice notice) {
+    auto core = std::make_shared<TSessionCore>();
+    core->NotifyRemoval = notice == TRemovalNotice::ToMainWindow;
+    return core;
+}
+
+} // namespace
+
+TVelmFlash::TVelmFlash(TRemovalNotice notice)
+    : FCore(MakeCore(notice)), FWorker(std::make_unique<TWorkThread>(FCore)) {}
 
 TVelmFlash::~TVelmFlash() {
     {

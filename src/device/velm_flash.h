@@ -35,6 +35,12 @@ enum : std::uint8_t { OpenClosed = 0, OpenReading = 1, OpenWriting = 2 };
 
 struct TSessionCore;
 
+// Whether a session's worker tells the main window that its device is gone
+// (once, when an item answers -7). A session that only probes a device
+// reports the status to its caller instead: the device the main window works
+// with is still there.
+enum class TRemovalNotice { ToMainWindow, None };
+
 // The worker thread of one session: runs one work item at a time.
 class TWorkThread {
 public:
@@ -67,7 +73,7 @@ private:
 class TVelmFlash {
 public:
     // Loads the remote device library (raising its load errors).
-    TVelmFlash();
+    explicit TVelmFlash(TRemovalNotice notice = TRemovalNotice::ToMainWindow);
     ~TVelmFlash();
     TVelmFlash(const TVelmFlash&) = delete;
     TVelmFlash& operator=(const TVelmFlash&) = delete;

@@ -3,6 +3,7 @@
 #include "editor/change_password_dialog.h"
 #include "widgets/message_box_presenter.h"
 #include "widgets/named_widget.h"
+#include "widgets/password_edit.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -28,7 +29,7 @@ TAccessibilityPage::TAccessibilityPage(QWidget* parent) : QWidget(parent) {
     LabelConnectionPwd =
         Named(new QLabel(QStringLiteral("Connection Password")), "LabelConnectionPwd");
     EditConnectionPwd = Named(new QLineEdit, "EditConnectionPwd");
-    EditConnectionPwd->setEchoMode(QLineEdit::Password);
+    SetPasswordMask(EditConnectionPwd);
     LabelConnectionPwd->setEnabled(false);
     EditConnectionPwd->setEnabled(false);
     auto* access = new QGridLayout(GroupBoxNetworkAccessibility);
@@ -44,7 +45,7 @@ TAccessibilityPage::TAccessibilityPage(QWidget* parent) : QWidget(parent) {
     LabelEncryptionPassword =
         Named(new QLabel(QStringLiteral("Encryption Password")), "LabelEncryptionPassword");
     EditCanEncryptionPwd = Named(new QLineEdit, "EditCanEncryptionPwd");
-    EditCanEncryptionPwd->setEchoMode(QLineEdit::Password);
+    SetPasswordMask(EditCanEncryptionPwd);
     LabelEncryptionPassword->setEnabled(false);
     EditCanEncryptionPwd->setEnabled(false);
     auto* encryption = new QGridLayout(GroupBox6);

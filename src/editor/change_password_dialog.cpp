@@ -1,8 +1,11 @@
 #include "change_password_dialog.h"
 
 #include "app/message_box.h"
+#include "config/config_document.h"
+#include "device/device_text.h"
 #include "select/velm.h"
 #include "widgets/named_widget.h"
+#include "widgets/password_edit.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -19,7 +22,7 @@ TFormChangePwd::TFormChangePwd(QWidget* parent) : QDialog(parent) {
     EditNewPwd1 = Named(new QLineEdit, "EditNewPwd1");
     EditNewPwd2 = Named(new QLineEdit, "EditNewPwd2");
     for (QLineEdit* edit : {EditNewPwd1, EditNewPwd2})
-        edit->setEchoMode(QLineEdit::Password);
+        SetPasswordMask(edit);
     auto* form = new QFormLayout(group);
     form->addRow(QStringLiteral("New Password "), EditNewPwd1);
     form->addRow(QStringLiteral("Retype New Password "), EditNewPwd2);
@@ -57,6 +60,18 @@ bool TFormChangePwd::FormCloseQuery() {
     if (EditNewPwd1->text().size() > MaxPasswordLength) {
         MessageBox::Show(MessageBox::Kind::Plain,
                          QStringLiteral("The password you typed is too long."),
+                         MessageBox::Buttons::Ok, this);
+        return false;
+    }
+    // The device takes its password as ISO-8859-1 text in its document: any
+    // other character would arrive as a stand-in or not at all, and every
+    // later open would be refused.
+    if (!IsDeviceText(EditNewPwd1->text()) ||
+        !ConfigDocument::IsDocumentText(EditNewPwd1->text())) {
+        MessageBox::Show(MessageBox::Kind::Plain,
+                         QStringLiteral("The password contains characters that cannot be sent to "
+                                        "the device. Use only Western European (ISO-8859-1) "
+                                        "characters."),
                          MessageBox::Buttons::Ok, this);
         return false;
     }

@@ -3,9 +3,11 @@
 #include "config/config_document.h"
 #include "config/editor_settings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace CD = ConfigDocument;
 
@@ -51,6 +53,37 @@ const QString Wpa2LengthMessage =
     QStringLiteral("<li>The WPA2-PSK (AES) key has the wrong length (Security Tab). </li>");
 const QString Wpa2CharactersMessage = QStringLiteral(
     "<li>The WPA2-PSK (AES) key is empty or has illegal characters (Security Tab).</li>");
+
+// A text of the settings as the document carries it, with the name and the
+// page that the messages give it.
+struct TWrittenText {
+    const char* Name;
+    const char* Tab;
+    QString Value;
+};
+
+// The free texts that go into the document as they stand; the port, the
+// addresses and the keys have rules of their own.
+std::vector<TWrittenText> WrittenTexts(const TEditorSettings& s) {
+    std::vector<TWrittenText> texts = {
+        {"SSID", "Configuration", s.Ssid},
+        {"device name", "Network", s.DeviceName},
+        {"host name", "Network", s.HostName},
+        {"MTU", "Network", s.MtuText},
+        {"connection password", "Accessibility", s.ConnectionPassword.left(CD::MaxPasswordLength)},
+    };
+    if (s.EncryptTraffic)
+        texts.push_back({"CAN encryption password", "Accessibility", s.CanEncryptionPassword});
+    if (!s.KeyPlaceholder && s.EncryptionModeCode() != CD::EncryptionMode::Open)
+        texts.push_back({"passphrase", "Security", s.PendingPassphrase});
+    return texts;
+}
+
+QString UncarriedTextMessage(const TWrittenText& text) {
+    return QStringLiteral("<li>The %1 contains characters that cannot be stored in the device "
+                          "(%2 Tab).</li>")
+        .arg(QLatin1String(text.Name), QLatin1String(text.Tab));
+}
 
 bool IsHexDigit(QChar c) {
     const char16_t u = c.unicode();
@@ -181,6 +214,35 @@ bool CheckConfig(const TEditorSettings& settings, QStringList& messages) {
         }
     }
 
+    // A value that no document can carry would leave nothing to write.
+    for (const TWrittenText& text : WrittenTexts(settings)) {
+        if (!CD::IsDocumentText(text.Value))
+            fail(UncarriedTextMessage(text));
+    }
+
+    messages << ListEnd << Closing;
+    return valid;
+}
+
+bool CheckDocumentSize(const TEditorSettings& settings, qsizetype documentBytes,
+                       QStringList& messages) {
+    messages.clear();
+    messages << Heading << ListStart;
+    const bool valid = documentBytes <= CD::MaxReadBytes;
+    if (!valid) {
+        // The longest text is the one worth shortening.
+        const std::vector<TWrittenText> texts = WrittenTexts(settings);
+        const auto longest = std::max_element(texts.begin(), texts.end(),
+                                              [](const TWrittenText& a, const TWrittenText& b) {
+                                                  return a.Value.size() < b.Value.size();
+                                              });
+        messages << QStringLiteral("<li>The settings make a configuration of %1 bytes, more than "
+                                   "the %2 that the device can read back. Shorten the %3 (%4 "
+                                   "Tab).</li>")
+                        .arg(documentBytes)
+                        .arg(CD::MaxReadBytes)
+                        .arg(QLatin1String(longest->Name), QLatin1String(longest->Tab));
+    }
     messages << ListEnd << Closing;
     return valid;
 }

@@ -22,3 +22,10 @@ bool IsValidText(const QString& text, int options);
 // the closing lines. True when no rule failed. Talks to no device and changes
 // nothing but the list.
 bool CheckConfig(const TEditorSettings& settings, QStringList& messages);
+
+// Tests that the document built from the settings stays readable: a reader
+// takes no more than its first 4096 bytes. The list is filled as CheckConfig
+// fills it, naming the longest text as the one to shorten. True when the
+// document fits.
+bool CheckDocumentSize(const TEditorSettings& settings, qsizetype documentBytes,
+                       QStringList& messages);

@@ -2,6 +2,7 @@
 
 #include "app/message_box.h"
 #include "editor/region_channels.h"
+#include "widgets/field_text.h"
 #include "widgets/named_widget.h"
 
 #include <QCheckBox>
@@ -16,7 +17,7 @@
 TConfigurePage::TConfigurePage(QWidget* parent) : QWidget(parent) {
     GroupBoxConfigurationSettings = new QGroupBox(QStringLiteral(" Configuration Settings "));
     SSIDEdit = Named(new QLineEdit, "SSIDEdit");
-    SSIDEdit->setMaxLength(32);
+    SetFieldLimit(SSIDEdit, 32);
     OpModeComboBox = Named(new QComboBox, "OpModeComboBox");
     OpModeComboBox->addItems({QStringLiteral("Infrastructure"), QStringLiteral("AdHoc")});
     CheckBoxSearchAllChannels =

@@ -8,6 +8,7 @@
 #include "editor/network_page.h"
 #include "editor/security_page.h"
 #include "editor/settings_page.h"
+#include "widgets/field_text.h"
 #include "widgets/ip_edit.h"
 
 #include <QCheckBox>
@@ -97,7 +98,7 @@ TFillResult FillEditor(const TEditorPages& pages, const TFillSource& source) {
     TAccessibilityPage* access = pages.Accessibility;
     TSettingsPage* settings = pages.Settings;
 
-    configure->SSIDEdit->setText(reader.GetSsid());
+    SetStoredText(configure->SSIDEdit, reader.GetSsid());
     security->EncrypComboBox->setCurrentIndex(EncryptionPosition(reader.GetEncryptionMode()));
     security->ComboBoxGroupEnc->setCurrentIndex(reader.GetGroupEncryption() == CipherAes ? 1 : 0);
     security->ComboBoxPairwiseEnc->setCurrentIndex(reader.GetPairwiseEncryption() == CipherAes ? 1
@@ -171,9 +172,10 @@ TFillResult FillEditor(const TEditorPages& pages, const TFillSource& source) {
         network->GatewayEdit->SetText(reader.GetDeviceGateway());
     else
         network->GatewayEdit->SetHValue(0xA9FE0101u); // 169.254.1.1
-    network->IpPortNumber->setText(reader.GetPort().isEmpty() ? QStringLiteral("11416")
-                                                              : reader.GetPort());
-    network->MTUEdit->setText(reader.GetMtu().isEmpty() ? QStringLiteral("1492") : reader.GetMtu());
+    SetStoredText(network->IpPortNumber,
+                  reader.GetPort().isEmpty() ? QStringLiteral("11416") : reader.GetPort());
+    SetStoredText(network->MTUEdit,
+                  reader.GetMtu().isEmpty() ? QStringLiteral("1492") : reader.GetMtu());
 
     settings->CheckBoxWebserver->setChecked(reader.GetWebserverEnabled());
     settings->CheckBoxLogSettings->setChecked(reader.GetChangeLogSettings());
@@ -182,17 +184,18 @@ TFillResult FillEditor(const TEditorPages& pages, const TFillSource& source) {
     settings->CheckBoxScriptUpload->setChecked(false);
     settings->CheckBoxScriptControl->setChecked(false);
 
-    network->EditDeviceName->setText(
-        reader.GetDeviceName().isEmpty()
-            ? QStringLiteral("Norvel Remote #%1").arg(source.SerialNumber)
-            : reader.GetDeviceName());
+    SetStoredText(network->EditDeviceName,
+                  reader.GetDeviceName().isEmpty()
+                      ? QStringLiteral("Norvel Remote #%1").arg(source.SerialNumber)
+                      : reader.GetDeviceName());
     result.ProfileName = reader.GetProfileName();
     if (!source.SessionHostName.isEmpty())
-        network->EditHostName->setText(source.SessionHostName);
+        SetStoredText(network->EditHostName, source.SessionHostName);
     else if (!reader.GetHostName().isEmpty())
-        network->EditHostName->setText(reader.GetHostName());
+        SetStoredText(network->EditHostName, reader.GetHostName());
     else
-        network->EditHostName->setText(
+        SetStoredText(
+            network->EditHostName,
             QString::asprintf("nv-%.5X-%.6u", source.EanLow & 0xFFFFFu, source.SerialNumber));
 
     if (!source.SessionPassword.isEmpty())
@@ -214,7 +217,9 @@ TEditorSettings GatherSettings(const TEditorPages& pages, const QString& profile
     const TSettingsPage* settings = pages.Settings;
 
     s.Ssid = configure->SSIDEdit->text();
-    s.SsidEnabled = configure->SSIDEdit->isEnabled();
+    // Disabled for the Ethernet family. The window itself is disabled while
+    // OK writes, which must not count here.
+    s.SsidEnabled = configure->SSIDEdit->isEnabledTo(configure);
     s.OpModeIndex = configure->OpModeComboBox->currentIndex();
     s.ChannelText = configure->ChannelComboBox->currentIndex() < 0
                         ? QString()

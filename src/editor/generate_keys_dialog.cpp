@@ -3,6 +3,7 @@
 #include "app/message_box.h"
 #include "device/device_text.h"
 #include "widgets/named_widget.h"
+#include "widgets/password_edit.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -34,7 +35,7 @@ TGenerateKeysDlg::TGenerateKeysDlg(QWidget* parent) : QDialog(parent) {
     Passphrase1 = Named(new QLineEdit, "Passphrase1");
     PassPhrase2 = Named(new QLineEdit, "PassPhrase2");
     for (QLineEdit* edit : {Passphrase1, PassPhrase2})
-        edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+        SetMaskCharacter(edit);
     SSIDEdit = Named(new QLineEdit, "SSIDEdit");
     SSIDEdit->setMaxLength(SsidTypedLength);
 

@@ -1,5 +1,6 @@
 #include "network_page.h"
 
+#include "widgets/field_text.h"
 #include "widgets/ip_edit.h"
 #include "widgets/named_widget.h"
 
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 TNetworkPage::TNetworkPage(QWidget* parent) : QWidget(parent) {
@@ -39,9 +41,9 @@ TNetworkPage::TNetworkPage(QWidget* parent) : QWidget(parent) {
 
     GroupBoxDeviceName = new QGroupBox(QStringLiteral(" Device Name "));
     EditDeviceName = Named(new QLineEdit, "EditDeviceName");
-    EditDeviceName->setMaxLength(31);
+    SetFieldLimit(EditDeviceName, 31);
     EditHostName = Named(new QLineEdit, "EditHostName");
-    EditHostName->setMaxLength(31);
+    SetFieldLimit(EditHostName, 31);
     auto* nameForm = new QFormLayout(GroupBoxDeviceName);
     nameForm->addRow(QStringLiteral("Device Name"), EditDeviceName);
     nameForm->addRow(QString(), EditHostName);
@@ -49,6 +51,13 @@ TNetworkPage::TNetworkPage(QWidget* parent) : QWidget(parent) {
     TcpIpGroupBox = Named(new QGroupBox(QStringLiteral(" TCP/IP ")), "TcpIpGroupBox");
     MTUEdit = Named(new QLineEdit, "MTUEdit");
     IpPortNumber = Named(new QLineEdit, "IpPortNumber");
+    // A port and an MTU are numbers of at most five digits: a longer text
+    // only makes the document larger than the device can read back.
+    for (QLineEdit* number : {MTUEdit, IpPortNumber}) {
+        SetFieldLimit(number, 5);
+        number->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), number));
+    }
     auto* tcpForm = new QFormLayout(TcpIpGroupBox);
     tcpForm->addRow(QStringLiteral("MTU"), MTUEdit);
     tcpForm->addRow(QStringLiteral("Port Number"), IpPortNumber);

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -196,7 +197,9 @@ void TSecurityPage::RadioButtonKeyChange(QRadioButton* Sender) {
 bool TSecurityPage::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && edit->isEnabled()) {
-        if (event->type() == QEvent::MouseButtonRelease)
+        // A click is the left button's; the right one opens the context menu.
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             KeyEditClick(edit);
         else if (event->type() == QEvent::FocusOut) {
             // Only a focus that moves to another control of the window.

@@ -12,8 +12,10 @@
 #include "platform/help.h"
 #include "select/device_snapshot.h"
 #include "select/products.h"
+#include "select/velm.h"
 #include "select/wizard_page_control.h"
 #include "widgets/named_widget.h"
+#include "widgets/password_edit.h"
 #include "widgets/screen_cursor.h"
 
 #include <QApplication>
@@ -31,6 +33,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -150,7 +154,7 @@ void TSelectDeviceDlg::BuildLayout() {
     auto* passwordBox = new QGroupBox(QStringLiteral(" Please enter the password "));
     LabelEnterPwd = Named(new QLabel, "LabelEnterPwd");
     EditPassword = Named(new QLineEdit, "EditPassword");
-    EditPassword->setEchoMode(QLineEdit::Password);
+    SetPasswordMask(EditPassword);
     auto* passwordLayout = new QVBoxLayout(passwordBox);
     passwordLayout->addWidget(LabelEnterPwd);
     passwordLayout->addWidget(EditPassword);
@@ -278,7 +282,19 @@ int TSelectDeviceDlg::RowRecord(const QTreeWidgetItem* row) {
     return row->data(ColumnDevice, Qt::UserRole).toInt() - FirstRecordRow;
 }
 
+int TSelectDeviceDlg::RowSerial(const QTreeWidgetItem* row) const {
+    return row->text(ColumnSerial).toInt();
+}
+
 void TSelectDeviceDlg::RefreshDeviceList() {
+    // The rows are built anew; the device that was selected stays selected,
+    // found by its serial number, whatever place or channel it now has.
+    std::int32_t selectedSerial = -1;
+    bool selectedChannelRow = false;
+    if (const QList<QTreeWidgetItem*> selected = DeviceList->selectedItems(); !selected.isEmpty()) {
+        selectedSerial = RowSerial(selected.first());
+        selectedChannelRow = IsChannelRow(selected.first());
+    }
     DeviceList->clear();
     if (RemoteDeviceCount > 0) {
         RemoteLib.nvrDiscoveryOpen(&DiscoveryHandle);
@@ -303,7 +319,13 @@ void TSelectDeviceDlg::RefreshDeviceList() {
 
     const int rows = DeviceList->topLevelItemCount();
     if (rows > 0 && PendingSerial == -1) {
-        DeviceList->setCurrentItem(DeviceList->topLevelItem(0));
+        QTreeWidgetItem* keep = nullptr;
+        for (int index = 0; index < rows && selectedSerial >= 0 && !keep; ++index) {
+            QTreeWidgetItem* row = DeviceList->topLevelItem(index);
+            if (IsChannelRow(row) == selectedChannelRow && RowSerial(row) == selectedSerial)
+                keep = row;
+        }
+        DeviceList->setCurrentItem(keep ? keep : DeviceList->topLevelItem(0));
         FindDevicesTimer->stop();
     } else if (rows > 0 && PendingSerial == 0) {
         FindDevicesTimer->stop();
@@ -464,16 +486,23 @@ void TSelectDeviceDlg::LocateHardwareFlashLEDs() {
     }
 }
 
-void TSelectDeviceDlg::FindDevicesTimerTimer() {
+void TSelectDeviceDlg::RefreshDriverAndList() {
+    if (FProbeRunning) {
+        FRefreshPending = true;
+        return;
+    }
     RefreshBusDriver();
     RefreshDeviceList();
+}
+
+void TSelectDeviceDlg::FindDevicesTimerTimer() {
+    RefreshDriverAndList();
 }
 
 void TSelectDeviceDlg::WMDeviceChange() {
     if (FindDevicesTimer->isActive() || ConnectStartTick != 0)
         return;
-    RefreshBusDriver();
-    RefreshDeviceList();
+    RefreshDriverAndList();
 }
 
 bool TSelectDeviceDlg::FormKeyDown(QKeyEvent* event) {
@@ -498,6 +527,12 @@ void TSelectDeviceDlg::WizCalculateNextPage(QObject* Sender, int CurrentPageInde
     const QList<QTreeWidgetItem*> selected = DeviceList->selectedItems();
     if (selected.isEmpty())
         return;
+    // While a requested connection is awaited, its device's Next comes by
+    // itself once the device is listed.
+    if (PendingSerial > 0) {
+        NextPageIndex = CurrentPageIndex;
+        return;
+    }
     const QTreeWidgetItem* row = selected.first();
     if (!IsChannelRow(row)) {
         NextPageIndex = CurrentPageIndex;
@@ -520,8 +555,16 @@ void TSelectDeviceDlg::WizCalculateNextPage(QObject* Sender, int CurrentPageInde
         }
         return;
     }
-    if (NextPageIndex == Wiz->indexOf(LoginSheet))
+    if (NextPageIndex == Wiz->indexOf(LoginSheet)) {
+        // Leaving the device page chooses the device of the selected row;
+        // "&Finish" on the login page probes the device chosen then.
+        if (CurrentPageIndex == Wiz->indexOf(DeviceSheet)) {
+            FChosenSerial = RowSerial(row);
+            FChosenChannel = RowChannel(row);
+            FProbedDevice.reset();
+        }
         ProbeSelectedChannel(CurrentPageIndex, NextPageIndex);
+    }
 }
 
 void TSelectDeviceDlg::ProbeSelectedChannel(int CurrentPageIndex, int& NextPageIndex) {
@@ -544,18 +587,22 @@ void TSelectDeviceDlg::ProbeSelectedChannel(int CurrentPageIndex, int& NextPageI
             RetireProbeSession(std::move(session));
         }
         RestoreCursor();
+        FProbeRunning = false;
+        if (std::exchange(FRefreshPending, false) && !FClosed && result() != QDialog::Accepted)
+            RefreshDriverAndList();
     };
     try {
-        session = std::make_unique<TVelmFlash>();
+        session = std::make_unique<TVelmFlash>(TRemovalNotice::None);
         ShowHourglass();
+        // The chosen device, as the driver lists it now.
         TVelm device;
-        if (!GetSelectedDevice(device)) {
-            // The channel no longer passes the checks: nothing to open.
-            NextPageIndex = CurrentPageIndex;
-            ShowCommunicationFailure(NVR_ERR_NOT_FOUND);
+        if (!GetChannelDevice(device, FChosenChannel) || device.SerialNumber != FChosenSerial) {
+            ChosenDeviceLost(NextPageIndex);
             finish();
             return;
         }
+        FProbedDevice = device;
+        FProbeRunning = true;
         LabelEnterPwd->setText(QStringLiteral("Enter Password For Device with S/N ") +
                                QString::number(device.SerialNumber));
         session->Password.clear();
@@ -564,18 +611,33 @@ void TSelectDeviceDlg::ProbeSelectedChannel(int CurrentPageIndex, int& NextPageI
         DebugTrace("Driver Name: %s Serial: %d.", device.DriverName.toUtf8().constData(),
                    device.SerialNumber);
         WaitForSession(*session);
-        if (!session->Failed()) {
+        const std::int32_t status = session->LastStatus();
+        if (FClosed) {
+            // Cancelled while the probe waited: the dialog's answer stands.
+        } else if (!ChannelHoldsDevice(device.Channel, device.SerialNumber)) {
+            // Whatever answered on the channel, it was not the chosen device.
+            ChosenDeviceLost(NextPageIndex);
+        } else if (status == NVR_OK) {
             EditPassword->clear();
             setResult(QDialog::Accepted);
-        } else if (session->LastStatus() != NVR_ERR_PASSWORD) {
+        } else if (status != NVR_ERR_PASSWORD) {
             NextPageIndex = CurrentPageIndex;
-            ShowCommunicationFailure(session->LastStatus());
+            ShowCommunicationFailure(status);
         }
     } catch (...) {
         finish();
         throw;
     }
     finish();
+}
+
+void TSelectDeviceDlg::ChosenDeviceLost(int& NextPageIndex) {
+    // Back to the device page, also from "&Finish", whose OK is taken back:
+    // the user chooses again.
+    FProbedDevice.reset();
+    NextPageIndex = Wiz->indexOf(DeviceSheet);
+    setResult(0);
+    ShowCommunicationFailure(NVR_ERR_NOT_FOUND);
 }
 
 void TSelectDeviceDlg::RetireProbeSession(std::unique_ptr<TVelmFlash> session) {
@@ -606,8 +668,10 @@ void TSelectDeviceDlg::WizCalculatePrevPage(QObject* Sender, int CurrentPageInde
                                             int& NextPageIndex) {
     (void)Sender;
     (void)CurrentPageIndex;
-    (void)NextPageIndex;
     NextBtn->setEnabled(true);
+    // Back on the device page, the next Next chooses anew.
+    if (NextPageIndex == Wiz->indexOf(DeviceSheet))
+        FProbedDevice.reset();
 }
 
 void TSelectDeviceDlg::WizPageChange(QObject* Sender) {
@@ -617,10 +681,25 @@ void TSelectDeviceDlg::WizPageChange(QObject* Sender) {
 }
 
 bool TSelectDeviceDlg::GetSelectedDevice(TVelm& Device) {
+    if (FProbedDevice) {
+        // Exactly the device that Next probed, on the channel it was probed
+        // on; the driver has not enumerated the channels since.
+        if (!ChannelHoldsDevice(FProbedDevice->Channel, FProbedDevice->SerialNumber))
+            return false;
+        Device = *FProbedDevice;
+        Device.Password = TypedPassword();
+        return true;
+    }
     const QList<QTreeWidgetItem*> selected = DeviceList->selectedItems();
     if (selected.size() != 1 || !IsChannelRow(selected.first()))
         return false;
     return GetChannelDevice(Device, RowChannel(selected.first()));
+}
+
+QString TSelectDeviceDlg::TypedPassword() {
+    if (EditPassword->text() != PasswordToSend(EditPassword->text()))
+        EditPassword->setText(PasswordToSend(EditPassword->text()));
+    return EditPassword->text();
 }
 
 bool TSelectDeviceDlg::GetChannelDevice(TVelm& Device, std::int32_t Channel) {
@@ -646,9 +725,7 @@ bool TSelectDeviceDlg::GetChannelDevice(TVelm& Device, std::int32_t Channel) {
     device.EanHigh = ean[1];
     BusLib.busGetChannelData(Channel, BUS_CHANNELDATA_CARD_FIRMWARE_REV,
                              device.FirmwareRevision.data(), sizeof device.FirmwareRevision);
-    if (EditPassword->text() != PasswordToSend(EditPassword->text()))
-        EditPassword->setText(PasswordToSend(EditPassword->text()));
-    device.Password = EditPassword->text();
+    device.Password = TypedPassword();
     DeviceKind(hardwareType, device.EanLow, device.DriverName, device.HWType, device.IsRemote);
     device.Channel = Channel;
     Device = device;

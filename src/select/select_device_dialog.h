@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -53,8 +54,10 @@ public:
     QString PendingName;
     std::int32_t DiscoveryHandle = 0;
 
-    // The device of the selected row (one channel row selected), or of a
-    // channel. False leaves the descriptor as it was.
+    // The device that the user chose, with the typed password: the one that
+    // Next probed, or else the device of the selected row (one channel row
+    // selected). False leaves the descriptor as it was, also when the probed
+    // device no longer holds the channel it was chosen by.
     bool GetSelectedDevice(TVelm& Device);
     bool GetChannelDevice(TVelm& Device, std::int32_t Channel);
 
@@ -97,9 +100,27 @@ private:
     void BuildLayout();
     void AddChannelRows();
     void ProbeSelectedChannel(int CurrentPageIndex, int& NextPageIndex);
+    void RefreshDriverAndList();
+    void ChosenDeviceLost(int& NextPageIndex);
+    // The password typed on the login page; one too long for any device is
+    // replaced in the edit by what is sent instead.
+    QString TypedPassword();
+    int RowSerial(const QTreeWidgetItem* row) const;
     void RetireProbeSession(std::unique_ptr<TVelmFlash> session);
     void ReleaseIdleProbeSessions(bool waitForAll);
 
+    // What Next chose on the device page: the device's serial number and the
+    // channel it was chosen by; the probe and the connect sequence take
+    // exactly this device.
+    std::int32_t FChosenSerial = -1;
+    std::int32_t FChosenChannel = -1;
+    // The chosen device as the probe found it on that channel.
+    std::optional<TVelm> FProbedDevice;
+    // While a probe waits for the device, the driver does not enumerate the
+    // channels anew (that could give the probed channel to another device);
+    // a refresh asked for meanwhile runs after the probe.
+    bool FProbeRunning = false;
+    bool FRefreshPending = false;
     std::vector<std::unique_ptr<TVelmFlash>> FRetiredSessions;
     QTimer* FRetireTimer;
     bool FClosed = false;

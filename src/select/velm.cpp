@@ -1,5 +1,6 @@
 #include "velm.h"
 
+#include "device/device_libraries.h"
 #include "select/products.h"
 
 #include <QSettings>
@@ -44,4 +45,18 @@ QString OverlongPasswordSubstitute() {
     return QSettings()
         .value(QStringLiteral("Login/OverlongPasswordSubstitute"), QStringLiteral("zeroVovu"))
         .toString();
+}
+
+bool ChannelHoldsDevice(std::int32_t channel, std::int32_t serialNumber) {
+    if (!BusLib.busGetNumberOfChannels || !BusLib.busGetChannelData)
+        return false;
+    std::int32_t channels = 0;
+    BusLib.busGetNumberOfChannels(&channels);
+    if (channel < 0 || channel >= channels)
+        return false;
+    std::uint32_t onCard = 1;
+    std::uint32_t serial = 0;
+    BusLib.busGetChannelData(channel, BUS_CHANNELDATA_CHAN_NO_ON_CARD, &onCard, sizeof onCard);
+    BusLib.busGetChannelData(channel, BUS_CHANNELDATA_CARD_SERIAL_NO, &serial, sizeof serial);
+    return onCard == 0 && std::int32_t(serial) == serialNumber;
 }

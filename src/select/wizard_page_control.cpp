@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabBar>
 
 TWizardPageControl::TWizardPageControl(QWidget* parent) : QTabWidget(parent) {
@@ -105,6 +106,9 @@ void TWizardPageControl::SetActivePage(int index) {
 }
 
 void TWizardPageControl::NextClick(QObject* Sender) {
+    if (FStepRunning)
+        return;
+    const QScopedValueRollback running(FStepRunning, true);
     // Like a modal dialog's button, "&Finish" sets the dialog's result before
     // the click is handled; the dialog closes once the handling is over,
     // unless a handler took the result back.
@@ -130,6 +134,9 @@ void TWizardPageControl::NextClick(QObject* Sender) {
 }
 
 void TWizardPageControl::BackClick(QObject* Sender) {
+    if (FStepRunning)
+        return;
+    const QScopedValueRollback running(FStepRunning, true);
     const int i = currentIndex();
     int prev = i > 0 ? i - 1 : i;
     if (OnCalculatePrevPage)

@@ -45,7 +45,8 @@ public:
     void Loaded();
 
     // The Next and Back steps; Sender is the button, or an owner that runs
-    // the step itself.
+    // the step itself. A step may keep processing messages while its handler
+    // talks to a device; a Next or Back that comes meanwhile is ignored.
     void NextClick(QObject* Sender);
     void BackClick(QObject* Sender);
 
@@ -69,4 +70,5 @@ private:
     QStringList FInfoCaption;
     QMetaObject::Connection FNextConnection;
     QMetaObject::Connection FBackConnection;
+    bool FStepRunning = false;
 };

@@ -67,8 +67,10 @@ void BuildInfoList(TInfoPage* page, const TInfoSource& source) {
         add("SSID", pages.Configure->SSIDEdit->text(), "Configuration");
         add("Operational Mode", pages.Configure->OpModeComboBox->currentText(), "Configuration");
         add("Using Channel", pages.Configure->ChannelComboBox->currentText(), "Configuration");
-        add("Max Power", pages.Configure->MaxPComboBox->currentText(), "Configuration");
-        add("Link Adaption", pages.Configure->LinkAdComboBox->currentText(), "Configuration");
+        // The two hidden lists show nothing: these rows start empty, and the
+        // live ticks put the transmit power into the first.
+        add("Max Power", QString(), "Configuration");
+        add("Link Adaption", QString(), "Configuration");
     }
     add("MTU", pages.Network->MTUEdit->text(), "TCP/IP");
     add("Port", pages.Network->IpPortNumber->text(), "TCP/IP");

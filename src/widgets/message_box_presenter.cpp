@@ -65,21 +65,55 @@ Result ResultFor(int button, Buttons buttons) {
     }
 }
 
-Result ShowWidgetBox(Kind kind, const QString& text, Buttons buttons, QObject* parent) {
+QMessageBox::StandardButton StandardButtonFor(Result result) {
+    switch (result) {
+    case Result::Ok:
+        return QMessageBox::Ok;
+    case Result::Cancel:
+        return QMessageBox::Cancel;
+    case Result::Abort:
+        return QMessageBox::Abort;
+    case Result::Yes:
+        return QMessageBox::Yes;
+    case Result::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
+} // namespace
+
+// The box as it is drawn: plain text, whatever characters a device or a file
+// put into the message.
+std::unique_ptr<QMessageBox> CreateWidgetBox(Kind kind, const QString& text, Buttons buttons,
+                                             QWidget* owner, std::optional<Result> defaultButton) {
+    const QString title = MessageBox::TitleFor(kind).isEmpty()
+                              ? QApplication::applicationDisplayName()
+                              : MessageBox::TitleFor(kind);
+    auto box =
+        std::make_unique<QMessageBox>(IconFor(kind), title,
+                                      QString(text)
+                                          .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                          .replace(QLatin1Char('\r'), QLatin1Char('\n')),
+                                      StandardButtonsFor(buttons), owner);
+    box->setTextFormat(Qt::PlainText);
+    if (defaultButton)
+        box->setDefaultButton(StandardButtonFor(*defaultButton));
+    return box;
+}
+
+namespace {
+
+Result ShowWidgetBox(Kind kind, const QString& text, Buttons buttons, QObject* parent,
+                     std::optional<Result> defaultButton) {
     if (Headless()) {
         MessageBox::PrintUnanswered(kind, text);
         return MessageBox::DismissAnswer(buttons);
     }
     QWidget* owner = parent && parent->isWidgetType() ? static_cast<QWidget*>(parent) : nullptr;
-    const QString title = MessageBox::TitleFor(kind).isEmpty()
-                              ? QApplication::applicationDisplayName()
-                              : MessageBox::TitleFor(kind);
-    QMessageBox box(IconFor(kind), title,
-                    QString(text)
-                        .replace(QLatin1String("\r\n"), QLatin1String("\n"))
-                        .replace(QLatin1Char('\r'), QLatin1Char('\n')),
-                    StandardButtonsFor(buttons), owner);
-    return ResultFor(box.exec(), buttons);
+    const std::unique_ptr<QMessageBox> box =
+        CreateWidgetBox(kind, text, buttons, owner, defaultButton);
+    return ResultFor(box->exec(), buttons);
 }
 
 } // namespace

@@ -198,6 +198,7 @@ private slots:
     void okAsksBeforeClosing() {
         TMainForm form({});
         form.show();
+        form.SessionReady = true;
         form.SettingsChanged = true;
         form.ButtonOK->setEnabled(true);
         boxes->QueueAnswer(MessageBox::Result::No);
@@ -214,11 +215,22 @@ private slots:
     void okStaysOpenWhenTheWriteFails() {
         TMainForm form({});
         form.show();
+        form.SessionReady = true;
         form.SettingsChanged = true;
         boxes->QueueAnswer(MessageBox::Result::Yes);
         form.ButtonOKClick(); // no device session: nothing can be written
         QVERIFY(form.isVisible());
         QVERIFY(form.isEnabled());
+    }
+
+    // Settings that no device session is ready to take are not offered.
+    void okWithoutADeviceClosesWithoutAsking() {
+        TMainForm form({});
+        form.show();
+        form.SettingsChanged = true;
+        form.ButtonOKClick();
+        QVERIFY(!form.isVisible());
+        QVERIFY(boxes->Shown().isEmpty());
     }
 
     void messagesWithoutSessionAreHarmless() {

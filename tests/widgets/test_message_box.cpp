@@ -2,7 +2,12 @@
 #include "widgets/message_box_presenter.h"
 
 #include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTest>
+
+#include <algorithm>
+#include <optional>
 
 class TestMessageBox : public QObject {
     Q_OBJECT
@@ -40,6 +45,42 @@ private slots:
         });
         QCOMPARE(ExecDialog(&dialog), int(QDialog::Accepted));
         QCOMPARE(seen, &dialog);
+    }
+
+    // What a box says may come from a device or a file: it is shown as the
+    // characters it holds, never as markup.
+    void boxesShowTextAsText() {
+        const QString text =
+            QStringLiteral("Family <b>zap</b> <img src=\"x\"> <a href=\"y\">z</a>");
+        const std::unique_ptr<QMessageBox> box = CreateWidgetBox(
+            MessageBox::Kind::Warning, text, MessageBox::Buttons::Ok, nullptr, std::nullopt);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        const QList<QLabel*> labels = box->findChildren<QLabel*>();
+        const auto shown = std::find_if(labels.begin(), labels.end(),
+                                        [&](const QLabel* label) { return label->text() == text; });
+        QVERIFY(shown != labels.end());
+        QCOMPARE((*shown)->textFormat(), Qt::PlainText);
+    }
+
+    // Enter presses the default button: the first of the set, unless the
+    // caller named another one.
+    void enterPressesTheDefaultButton_data() {
+        QTest::addColumn<bool>("namedNo");
+        QTest::addColumn<int>("pressed");
+        QTest::newRow("first of the set") << false << int(QMessageBox::Yes);
+        QTest::newRow("named No") << true << int(QMessageBox::No);
+    }
+    void enterPressesTheDefaultButton() {
+        QFETCH(bool, namedNo);
+        QFETCH(int, pressed);
+        const std::unique_ptr<QMessageBox> box = CreateWidgetBox(
+            MessageBox::Kind::Warning, QStringLiteral("Erase?"), MessageBox::Buttons::YesNo,
+            nullptr, namedNo ? std::optional(MessageBox::Result::No) : std::nullopt);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QTest::keyClick(box.get(), Qt::Key_Return);
+        QTRY_VERIFY(!box->isVisible());
+        QCOMPARE(box->standardButton(box->clickedButton()), QMessageBox::StandardButton(pressed));
     }
 
     void headlessRunAnswersAsClosed() {

@@ -1,0 +1,322 @@
+// Journeys from the start of the program to a ready device: choosing it,
+// logging in, and what goes wrong on the way (a device that goes, a slow one,
+// a user who closes or presses Next again), through the real window.
+
+#include "app/application.h"
+#include "app/devsim_case.h"
+#include "app/window_messages.h"
+#include "device/api/revavi_api.h"
+#include "journeys/user.h"
+#include "platform/device_change.h"
+#include "platform/single_instance.h"
+#include "platform/window_message.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using MessageBox::Result;
+
+namespace {
+
+constexpr std::uint32_t UsbNoPassword = 10001;   // Corvane Plus on USB, also on the LAN
+constexpr std::uint32_t UsbWithPassword = 10002; // password "norvel"
+constexpr std::uint32_t UsbBlank = 10003;        // Tesl, blank parameter area
+constexpr std::uint32_t LanFree = 10006;         // found by searching, free
+
+constexpr int Patience = 15000;
+
+QWidget* Child(QDialog* dialog, const char* name) {
+    return dialog->findChild<QWidget*>(QLatin1String(name));
+}
+
+// The device's stored document, as the world holds it.
+std::string StoredDocument(TUser& user, std::uint32_t serial) {
+    return user.World().Device(serial).Document;
+}
+
+} // namespace
+
+class TestJourneysConnect : public QObject {
+    Q_OBJECT
+
+private slots:
+    void chooseADevice_data() {
+        QTest::addColumn<uint>("serial");
+        QTest::addColumn<bool>("searching");
+        QTest::addColumn<bool>("applyShown");
+        QTest::newRow("attached by USB") << UsbNoPassword << false << true;
+        // Only on the LAN: the search finds it, Next asks the library to
+        // connect it, and its channel comes by itself.
+        QTest::newRow("found on the LAN") << LanFree << true << false;
+    }
+    void chooseADevice() {
+        QFETCH(uint, serial);
+        QFETCH(bool, searching);
+        QFETCH(bool, applyShown);
+        TUser user;
+        QVERIFY(user.WorldReady());
+        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [=](QDialog* dialog) {
+            if (searching) {
+                TUser::Click(Child(dialog, "Button1"));
+                QTreeWidgetItem* row = TUser::DeviceRow(dialog, serial, true);
+                QVERIFY(row);
+                TUser::ClickRow(dialog->findChild<QTreeWidget*>(QStringLiteral("DeviceList")), row);
+                TUser::Click(Child(dialog, "NextBtn"));
+                QVERIFY(Child(dialog, "LabelConnectDevice")->isVisible());
+            } else {
+                TUser::ChooseDevice(dialog, serial);
+            }
+        });
+        user.Start();
+        QVERIFY(TUser::WaitUntil([&] { return user.Connected(); }, Patience));
+        QCOMPARE(user.InfoValue(QStringLiteral("Device Serial number")), QString::number(serial));
+        QCOMPARE(user.Find<QWidget>(QStringLiteral("ApplyBtn"))->isVisible(), applyShown);
+        QVERIFY(!user.DialogLeftOpen());
+    }
+
+    void logInWithThePassword() {
+        TUser user;
+        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [](QDialog* dialog) {
+            TUser::ChooseDevice(dialog, UsbWithPassword);
+            QCOMPARE(dialog->findChild<QWidget*>(QStringLiteral("Wiz"))
+                         ->property("currentIndex")
+                         .toInt(),
+                     1);
+            TUser::Type(dialog->findChild<QLineEdit*>(QStringLiteral("EditPassword")),
+                        QStringLiteral("norvel"));
+            TUser::Click(Child(dialog, "NextBtn"));
+        });
+        user.Start();
+        QVERIFY(TUser::WaitUntil([&] { return user.Connected(); }, Patience));
+        QCOMPARE(user.InfoValue(QStringLiteral("Device Serial number")),
+                 QString::number(UsbWithPassword));
+        QCOMPARE(user.InfoValue(QStringLiteral("Parameter Password")), QStringLiteral("Yes"));
+    }
+
+    void wrongPasswordThenResetDevice() {
+        TUser user;
+        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [](QDialog* dialog) {
+            TUser::ChooseDevice(dialog, UsbWithPassword);
+            TUser::Type(dialog->findChild<QLineEdit*>(QStringLiteral("EditPassword")),
+                        QStringLiteral("wrong"));
+            TUser::Click(Child(dialog, "NextBtn"));
+        });
+        user.WhenDialog(QStringLiteral("WrongPasswordDlg"),
+                        [](QDialog* dialog) { TUser::Click(Child(dialog, "BtnReset")); });
+        user.Answer(QStringLiteral("This will erase all settings"), Result::Yes);
+        user.Start();
+        QVERIFY(TUser::WaitUntil(
+            [&] { return user.Box(QStringLiteral("Device reset")).has_value(); }, Patience));
+        const MessageBox::TShown done = *user.Box(QStringLiteral("Device reset"));
+        QCOMPARE(done.text, QStringLiteral("Device reset, please restart application."));
+        QCOMPARE(done.kind, MessageBox::Kind::Confirmation);
+        const Devsim::TDevice device = user.World().Device(UsbWithPassword);
+        QCOMPARE(device.Area, Devsim::TAreaState::Blank);
+        QVERIFY(device.Password.empty());
+        QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }));
+    }
+
+    // The chosen device goes while the probe waits for it: the driver lists
+    // the devices anew and another device takes its channel number. The
+    // wizard says so and stays; the user chooses again, and the program works
+    // with the device chosen then, and nothing else.
+    void chosenDeviceGoesDuringTheProbe() {
+        TUser user;
+        user.World().ChangeDevice(
+            UsbBlank, [](Devsim::TDevice& device) { device.Timing[Devsim::TIME_OPEN] = 3000; });
+        user.SetTimeScale(0.2);
+        QString pageAfterFailure;
+        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [&](QDialog* dialog) {
+            // Unplugged, and the change announced, while the probe waits.
+            QTimer::singleShot(50, [&user] {
+                user.World().ChangeDevice(UsbBlank,
+                                          [](Devsim::TDevice& device) { device.Plugged = false; });
+                Platform::BroadcastDeviceChange();
+            });
+            TUser::ChooseDevice(dialog, UsbBlank);
+            QVERIFY(TUser::WaitUntil([&] {
+                return user.Box(QStringLiteral("Device communication failure")).has_value();
+            }));
+            pageAfterFailure = dialog->findChild<QTabWidget*>(QStringLiteral("Wiz"))
+                                   ->currentWidget()
+                                   ->objectName();
+            // The list shows the devices as they are now; the user takes another.
+            QVERIFY(
+                TUser::WaitUntil([&] { return TUser::DeviceRow(dialog, UsbBlank) == nullptr; }));
+            TUser::ChooseDevice(dialog, UsbNoPassword);
+        });
+        user.Start();
+        QVERIFY(TUser::WaitUntil([&] { return user.Connected(); }, Patience));
+        QCOMPARE(pageAfterFailure, QStringLiteral("DeviceSheet"));
+        QCOMPARE(user.InfoValue(QStringLiteral("Device Serial number")),
+                 QString::number(UsbNoPassword));
+        // The probe's failure is not a removal of the device that the
+        // program now works with.
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!user.Box(QStringLiteral("The device was removed")).has_value());
+        QVERIFY(user.Window()->isVisible());
+    }
+
+    void closingWhileTheDeviceOpens() {
+        TUser user;
+        user.World().ChangeDevice(UsbWithPassword, [](Devsim::TDevice& device) {
+            device.Timing[Devsim::TIME_OPEN] = 4000;
+        });
+        user.SetTimeScale(0.1);
+        user.WhenTrue([&] { return user.StatusText(1) == QStringLiteral("Opening device..."); },
+                      [&] { user.Window()->close(); });
+        user.Start({UseChannel(UsbWithPassword)});
+        QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }, Patience));
+        // The open answered that a password is needed; the user has gone.
+        QVERIFY(!user.DialogsShown().contains(QStringLiteral("WrongPasswordDlg")));
+        QCOMPARE(user.World().Device(UsbWithPassword).Area, Devsim::TAreaState::Document);
+    }
+
+    // A device too slow for the program's waits: the step that waited says
+    // it failed, with the time-out's code, and nothing that was not read from
+    // the device is offered for writing.
+    void slowDeviceIsNeverTakenForAnswered_data() {
+        QTest::addColumn<int>("time");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("open") << int(Devsim::TIME_OPEN)
+                              << QStringLiteral("Failed to connect to Norvel Remote "
+                                                "Interface.\rError code 00000102\r");
+        QTest::newRow("read") << int(Devsim::TIME_READ)
+                              << QStringLiteral("Failed to read data from Norvel Remote "
+                                                "Interface.\rError code 00000102\r");
+    }
+    void slowDeviceIsNeverTakenForAnswered() {
+        QFETCH(int, time);
+        QFETCH(QString, failure);
+        TUser user;
+        const std::string before = StoredDocument(user, UsbNoPassword);
+        // Program time and the world's run 50 times faster than real time:
+        // a 5 s wait takes 0.1 s, a 20 s device step 0.4 s.
+        user.SetProgramTimeFactor(50);
+        user.SetTimeScale(0.02);
+        user.World().ChangeDevice(UsbNoPassword, [time](Devsim::TDevice& device) {
+            device.Timing[size_t(time)] = 20000;
+        });
+        user.Answer(QStringLiteral("Device settings have been changed"), Result::Yes);
+        user.Start({UseChannel(UsbNoPassword)});
+        QVERIFY(TUser::WaitUntil([&] { return user.Box(QStringLiteral("Error code")).has_value(); },
+                                 Patience));
+        QVERIFY(user.Box(failure).has_value());
+        // The window stays, without the device's settings; an edit and OK
+        // close it without writing anything.
+        QVERIFY(user.Window()->isVisible());
+        QVERIFY(user.InfoValue(QStringLiteral("Device Serial number")).isEmpty());
+        user.ShowPage(QStringLiteral("TabSheetNetwork"));
+        TUser::Type(user.Find<QLineEdit>(QStringLiteral("EditDeviceName")),
+                    QStringLiteral("Bench 7"));
+        QVERIFY(TUser::WaitUntil(
+            [&] { return user.Find<QWidget>(QStringLiteral("ButtonOK"))->isEnabled(); }));
+        TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonOK")));
+        QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }));
+        QVERIFY(!user.Box(QStringLiteral("Device settings have been changed")).has_value());
+        QVERIFY(!user.Box(QStringLiteral("successfully updated")).has_value());
+        // The window's session is released: nothing can be written later.
+        QCOMPARE(StoredDocument(user, UsbNoPassword), before);
+    }
+
+    // Next, Enter and double-clicks while the probe waits for the device do
+    // not start another probe.
+    void nextIsIgnoredWhileTheProbeRuns() {
+        TUser user;
+        user.World().ChangeDevice(UsbNoPassword, [](Devsim::TDevice& device) {
+            device.Timing[Devsim::TIME_OPEN] = 2000;
+        });
+        user.SetTimeScale(0.2);
+        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [](QDialog* dialog) {
+            auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("DeviceList"));
+            QTimer::singleShot(20, dialog, [dialog, list] {
+                for (int press = 0; press < 5; ++press) {
+                    TUser::Click(Child(dialog, "NextBtn"));
+                    TUser::Press(list, Qt::Key_Return);
+                    QTreeWidgetItem* row = TUser::DeviceRow(dialog, UsbNoPassword);
+                    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                       list->visualItemRect(row).center());
+                }
+            });
+            TUser::ChooseDevice(dialog, UsbNoPassword);
+        });
+        user.Start({QStringLiteral("-debug")});
+        QVERIFY(TUser::WaitUntil([&] { return user.Connected(); }, Patience));
+        const QStringList probes = user.Trace().filter(QStringLiteral("Driver Name:"));
+        QCOMPARE(probes.size(), 1);
+    }
+
+    void unplugDuringTheSessionAsksToRestart() {
+        TUser user;
+        user.Answer(QStringLiteral("The device was removed"), Result::No);
+        user.WhenDialog(QStringLiteral("SelectDeviceDlg"),
+                        [](QDialog* dialog) { TUser::ChooseDevice(dialog, UsbNoPassword); });
+        user.Start();
+        QVERIFY(TUser::WaitUntil([&] { return user.Connected(); }, Patience));
+        user.World().ChangeDevice(UsbNoPassword,
+                                  [](Devsim::TDevice& device) { device.Plugged = false; });
+        // The next live tick meets the removal.
+        QVERIFY(TUser::WaitUntil(
+            [&] { return user.Box(QStringLiteral("The device was removed")).has_value(); },
+            Patience));
+        QCOMPARE(user.Box(QStringLiteral("The device was removed"))->buttons,
+                 MessageBox::Buttons::YesNo);
+        QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }));
+    }
+
+    // Another process of the user asks for a factory reset while the user
+    // applies settings: the question comes once the write is over, and Enter
+    // alone does not confirm it.
+    void factoryResetRequestFromAnotherProcess() {
+        TUser user;
+        // The write takes long enough to send the request meanwhile.
+        user.World().ChangeDevice(UsbNoPassword, [](Devsim::TDevice& device) {
+            device.Timing[Devsim::TIME_WRITE] = 2000;
+        });
+        user.SetTimeScale(0.1);
+        const QString name = QStringLiteral("journey-factory-reset");
+        Platform::TWindowMessageServer server(
+            name, {WM_FACTORY_RESET}, [](quint32 message) { Platform::PostToMainWindow(message); });
+        QVERIFY(server.IsListening());
+        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [&](QDialog* dialog) {
+            // Before a device session exists the request is refused.
+            QVERIFY(Platform::SendWindowMessage(name, WM_FACTORY_RESET));
+            QTest::qWait(50);
+            TUser::ChooseDevice(dialog, UsbNoPassword);
+        });
+        user.Answer(QStringLiteral("This will erase all settings"), Result::No);
+        user.Start();
+        QVERIFY(TUser::WaitUntil([&] { return user.Connected(); }, Patience));
+        QVERIFY(!user.Box(QStringLiteral("This will erase all settings")).has_value());
+
+        user.ShowPage(QStringLiteral("TabSheetNetwork"));
+        TUser::Type(user.Find<QLineEdit>(QStringLiteral("EditDeviceName")),
+                    QStringLiteral("Bench 7"));
+        user.WhenTrue([&] { return user.StatusText(1) == QStringLiteral("Writing parameters..."); },
+                      [&] { QVERIFY(Platform::SendWindowMessage(name, WM_FACTORY_RESET)); });
+        QVERIFY(TUser::WaitUntil(
+            [&] { return user.Find<QWidget>(QStringLiteral("ApplyBtn"))->isEnabled(); }));
+        TUser::Click(user.Find<QWidget>(QStringLiteral("ApplyBtn")));
+        QVERIFY(TUser::WaitUntil(
+            [&] { return user.Box(QStringLiteral("This will erase all settings")).has_value(); },
+            Patience));
+        const MessageBox::TShown question =
+            *user.Box(QStringLiteral("This will erase all settings"));
+        QCOMPARE(question.defaultButton, std::optional(Result::No));
+        // Asked after the write was done, which went through.
+        QVERIFY(QString::fromStdString(StoredDocument(user, UsbNoPassword))
+                    .contains(QStringLiteral("device_name=\"Bench 7\"")));
+        QCOMPARE(user.World().Device(UsbNoPassword).Area, Devsim::TAreaState::Document);
+    }
+};
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    TestJourneysConnect test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_journeys_connect.moc"

@@ -1,0 +1,138 @@
+#pragma once
+
+// A user at the program's real main window, against a simulated world of
+// devices of its own. The user starts the window as the program does and
+// works it only with the mouse and the keyboard, on controls found by their
+// object names; boxes are answered by what they say, and the modal dialogs
+// that the program opens run their own modal loop while a script of the
+// user's clicks and types in them. Nothing here calls a handler or a sequence
+// of the program.
+
+#include "app/main_form.h"
+#include "app/message_box.h"
+#include "devsim/devsim_home.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLineEdit;
+class QTimer;
+namespace Platform {
+class TClock;
+}
+class QTreeWidget;
+class QTreeWidgetItem;
+struct TDevsimCase;
+
+class TUser {
+public:
+    // A fresh world with every time at zero and pauses that cost nothing.
+    TUser();
+    ~TUser();
+    TUser(const TUser&) = delete;
+    TUser& operator=(const TUser&) = delete;
+
+    bool WorldReady() const;
+    TDevsimHome& World();
+    // Every time of the world multiplied by this factor (devices' own ones
+    // included).
+    void SetTimeScale(double scale);
+
+    // Starts the main window with these command-line arguments; its deferred
+    // start then runs as soon as events are processed.
+    void Start(const QStringList& arguments = {});
+    TMainForm* Window() const { return FWindow.get(); }
+    // The main window's start is over and a device is ready: its facts are
+    // listed on the Info page.
+    bool Connected() const;
+
+    // What to do in the next modal dialog of that object name; a dialog
+    // without a script is closed at once, as by its close box.
+    void WhenDialog(const QString& name, std::function<void(QDialog*)> script);
+    // The object names of the modal dialogs shown, in order.
+    QStringList DialogsShown() const { return FDialogsShown; }
+    // A script left its dialog open for longer than a user would wait.
+    bool DialogLeftOpen() const { return FDialogLeftOpen; }
+
+    // Answers boxes whose text contains the fragment (the first matching
+    // answer wins); other boxes are closed as by their close box.
+    void Answer(const QString& fragment, MessageBox::Result answer);
+    // Runs once, when a box whose text contains the fragment shows.
+    void WhenBox(const QString& fragment, std::function<void()> action);
+    QList<MessageBox::TShown> Boxes() const;
+    // The first box whose text contains the fragment.
+    std::optional<MessageBox::TShown> Box(const QString& fragment) const;
+
+    // The program's trace lines (the debugger output), from the start on.
+    QStringList Trace() const;
+    // Program time runs this many times faster than real time: its waits and
+    // pauses shrink alike (set before Start; the world's times are scaled
+    // with SetTimeScale).
+    void SetProgramTimeFactor(double factor);
+
+    // Controls.
+    template <class T = QWidget> T* Find(const QString& name) const {
+        return FWindow ? FWindow->findChild<T*>(name) : nullptr;
+    }
+    static void Click(QWidget* widget);
+    static void RightClick(QWidget* widget);
+    // Replaces an edit's text as a user does: a click into it, everything
+    // selected, the new text typed over it.
+    static void Type(QLineEdit* edit, const QString& text);
+    static void Press(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Brings a page of the main window to the front by clicking its tab.
+    void ShowPage(const QString& sheetName);
+    // Chooses an item of a combo box with the keyboard.
+    static void Choose(QWidget* comboBox, const QString& itemText);
+
+    // The device list of the selection dialog: the row of a serial number
+    // (a channel row unless asked for a discovery row).
+    static QTreeWidgetItem* DeviceRow(QDialog* selection, std::uint32_t serial,
+                                      bool discoveryRow = false);
+    static void ClickRow(QTreeWidget* list, QTreeWidgetItem* row);
+    // Selects the device's row and presses Next.
+    static void ChooseDevice(QDialog* selection, std::uint32_t serial);
+
+    QString StatusText(int panel) const;
+    // The value of a row of the Info page's list; empty when there is none.
+    QString InfoValue(const QString& setting) const;
+
+    // Lets the program run, as its message loop runs when the user does
+    // nothing (idle time included), until the condition holds; false when it
+    // still does not after the time-out.
+    static bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 15000);
+
+    // Runs an action once, as soon as a condition holds while the program
+    // keeps processing messages (for instance while it waits for a device).
+    void WhenTrue(std::function<bool()> condition, std::function<void()> action);
+
+private:
+    int RunDialog(QObject* object);
+
+    std::unique_ptr<TDevsimCase> FCase;
+    std::unique_ptr<Platform::TClock> FClock;
+    std::shared_ptr<QStringList> FTrace = std::make_shared<QStringList>();
+    QList<QPointer<QTimer>> FPolls;
+    std::unique_ptr<TMainForm> FWindow;
+    QHash<QString, QList<std::function<void(QDialog*)>>> FDialogScripts;
+    QStringList FDialogsShown;
+    bool FDialogLeftOpen = false;
+    struct TAnswer {
+        QString Fragment;
+        MessageBox::Result Answer;
+    };
+    QList<TAnswer> FAnswers;
+    struct TBoxAction {
+        QString Fragment;
+        std::function<void()> Action;
+    };
+    QList<TBoxAction> FBoxActions;
+};
