@@ -74,9 +74,16 @@ int RunInstance(int argc, char** argv) {
     const QString instanceName = QString::fromLatin1(InstanceMutexName);
     Platform::TSingleInstanceLock instance(instanceName);
     if (!instance.Acquired()) {
-        MessageBox::Show(MessageBox::Kind::Error,
-                         QStringLiteral("Norvel Remote Device Configuration is already running!"),
-                         MessageBox::Buttons::Ok);
+        if (instance.HeldByAnotherInstance())
+            MessageBox::Show(
+                MessageBox::Kind::Error,
+                QStringLiteral("Norvel Remote Device Configuration is already running!"),
+                MessageBox::Buttons::Ok);
+        else
+            MessageBox::Show(MessageBox::Kind::Error,
+                             QStringLiteral("Norvel Remote Device Configuration cannot start. %1")
+                                 .arg(instance.ErrorString()),
+                             MessageBox::Buttons::Ok);
         return 1;
     }
 

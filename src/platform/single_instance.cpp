@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -39,13 +40,28 @@ QString UserRuntimeDirectory() {
 }
 
 TSingleInstanceLock::TSingleInstanceLock(const QString& name) {
-    const QByteArray path = QFile::encodeName(UserRuntimeDirectory() + QLatin1Char('/') + name +
-                                              QStringLiteral(".lock"));
+    const QString folder = UserRuntimeDirectory();
+    const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".lock");
+    const QByteArray path = QFile::encodeName(file);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        // Only a lock that exists and is held means another instance; a lock
+        // that cannot be made says why, or the user would look for an
+        // instance that is not there.
+        const int error = errno;
+        FError = QStringLiteral("The lock file %1 cannot be created: %2.")
+                     .arg(file, error == ELOOP ? QStringLiteral("it is a symbolic link")
+                                               : qt_error_string(error));
         return;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(fd);
+        if (error == EWOULDBLOCK)
+            FHeldElsewhere = true;
+        else
+            FError = QStringLiteral("The lock file %1 cannot be locked: %2.")
+                         .arg(file, qt_error_string(error));
         return;
     }
     FFd = fd;

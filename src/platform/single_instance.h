@@ -22,9 +22,16 @@ public:
 
     // False when another instance holds the lock, or when no lock could be made.
     bool Acquired() const { return FFd >= 0; }
+    // True only when another instance holds the lock.
+    bool HeldByAnotherInstance() const { return FHeldElsewhere; }
+    // Why no lock could be made: names the file or folder and what is wrong.
+    // Empty when the lock was acquired or another instance holds it.
+    QString ErrorString() const { return FError; }
 
 private:
     int FFd = -1;
+    bool FHeldElsewhere = false;
+    QString FError;
 };
 
 // The user's private runtime folder (mode 0700, owned by the user) in which

@@ -59,6 +59,49 @@ private slots:
         first.waitForFinished();
     }
 
+    // A lock that cannot be made is not another instance: the user is told
+    // what is wrong and where.
+    void startRefusedWithTheReason_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("message"); // %1: the folder in which it was planted
+        QTest::newRow("lock file is a folder")
+            << "lock folder"
+            << "The lock file %1/" + instanceName + ".lock cannot be created: Is a directory.";
+        QTest::newRow("lock file is a dangling link")
+            << "lock link"
+            << "The lock file %1/" + instanceName +
+                   ".lock cannot be created: it is a symbolic link.";
+    }
+    void startRefusedWithTheReason() {
+        QFETCH(QString, planted);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile::setPermissions(folder.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = Environment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
+        const QString lock = folder.filePath(instanceName + QStringLiteral(".lock"));
+        if (planted == QStringLiteral("lock folder"))
+            QVERIFY(QDir().mkdir(lock));
+        else
+            QVERIFY(QFile::link(folder.filePath(QStringLiteral("nowhere")), lock));
+
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, {QStringLiteral("-usechannel=0")});
+        const bool finished = process.waitForFinished(20000);
+        if (!finished)
+            process.kill();
+        QVERIFY(finished);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QByteArray shown = process.readAllStandardError();
+        QVERIFY2(shown.contains(message.arg(folder.path()).toUtf8()), shown);
+        QVERIFY2(!shown.contains("already running"), shown);
+    }
+
     void malformedChannelStopsTheStart() {
         QProcess process;
         process.setProcessEnvironment(Environment());

@@ -1,5 +1,6 @@
 #include "platform/single_instance.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -31,6 +32,8 @@ private slots:
         QVERIFY(first.Acquired());
         Platform::TSingleInstanceLock second(name);
         QVERIFY(!second.Acquired());
+        QVERIFY(second.HeldByAnotherInstance());
+        QVERIFY(second.ErrorString().isEmpty());
     }
 
     void releasedWithItsHolder() {
@@ -70,6 +73,34 @@ private slots:
         QTRY_COMPARE(received, QList<quint32>{0x8002});
         QTest::qWait(50);
         QCOMPARE(received, QList<quint32>{0x8002});
+    }
+
+    void lockThatCannotBeMadeIsNotAnotherInstance_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder") << "folder"
+                                  << "Is a directory";
+        QTest::newRow("a dangling link") << "link"
+                                         << "it is a symbolic link";
+    }
+    void lockThatCannotBeMadeIsNotAnotherInstance() {
+        QFETCH(QString, planted);
+        QFETCH(QString, reason);
+        const QString file = runtime.filePath(name + QStringLiteral(".lock"));
+        QFile::remove(file);
+        if (planted == QStringLiteral("folder"))
+            QVERIFY(QDir().mkdir(file));
+        else
+            QVERIFY(QFile::link(runtime.filePath(QStringLiteral("nowhere")), file));
+        Platform::TSingleInstanceLock lock(name);
+        const bool acquired = lock.Acquired();
+        QDir().rmdir(file);
+        QFile::remove(file);
+        QVERIFY(!acquired);
+        QVERIFY(!lock.HeldByAnotherInstance());
+        QCOMPARE(lock.ErrorString(),
+                 QStringLiteral("The lock file %1 cannot be created: %2.").arg(file, reason));
+        QVERIFY(!QFileInfo::exists(runtime.filePath(QStringLiteral("nowhere"))));
     }
 
     void noServerNoDelivery() {
