@@ -1,9 +1,10 @@
 #include "single_instance.h"
 
+#include "private_folder.h"
+
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QtEndian>
 
 #include <cerrno>
@@ -15,8 +16,11 @@
 namespace Platform {
 namespace {
 
+// Empty when the user has no usable runtime folder.
 QString SocketPath(const QString& name) {
-    return UserRuntimeDirectory() + QLatin1Char('/') + name + QStringLiteral(".sock");
+    const QString folder = UserRuntimeDirectory();
+    return folder.isEmpty() ? QString()
+                            : folder + QLatin1Char('/') + name + QStringLiteral(".sock");
 }
 
 bool PeerIsSameUser(QLocalSocket* socket) {
@@ -30,17 +34,29 @@ bool PeerIsSameUser(QLocalSocket* socket) {
 
 } // namespace
 
-QString UserRuntimeDirectory() {
-    // Qt creates and checks this folder (owned by the user, mode 0700) and
-    // falls back to a private folder under the temporary directory.
-    QString directory = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (directory.isEmpty())
-        directory = QDir::tempPath() + QStringLiteral("/runtime-%1").arg(::getuid());
-    return directory;
+QString UserRuntimeDirectory(QString* problem) {
+    // Our own checks rather than QStandardPaths::RuntimeLocation: depending on
+    // its version Qt repairs the mode of a folder that others could reach, or
+    // gives up on a folder that another user made in its place, and leaves the
+    // fallback to us. Either way the folder we use must be ours alone.
+    const QString fromEnvironment = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (!fromEnvironment.isEmpty() && EnsurePrivateFolder(fromEnvironment, TLooseFolder::Refuse))
+        return fromEnvironment;
+    // In the shared temporary folder anyone may have made this folder first:
+    // we make it, or take it only when it is ours alone.
+    const QString fallback = QDir::tempPath() + QStringLiteral("/runtime-%1").arg(::getuid());
+    QString wrong;
+    if (EnsurePrivateFolder(fallback, TLooseFolder::Refuse, &wrong))
+        return fallback;
+    if (problem)
+        *problem = QStringLiteral("The runtime folder %1 %2.").arg(fallback, wrong);
+    return {};
 }
 
 TSingleInstanceLock::TSingleInstanceLock(const QString& name) {
-    const QString folder = UserRuntimeDirectory();
+    const QString folder = UserRuntimeDirectory(&FError);
+    if (folder.isEmpty())
+        return;
     const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".lock");
     const QByteArray path = QFile::encodeName(file);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -77,6 +93,8 @@ TWindowMessageServer::TWindowMessageServer(const QString& name, QList<quint32> a
     : QObject(parent), FAllowed(std::move(allowed)), FHandler(std::move(handler)),
       FServer(new QLocalServer(this)) {
     const QString path = SocketPath(name);
+    if (path.isEmpty())
+        return;
     // Only the holder of the instance lock creates the server, so a socket
     // file left behind is a crashed instance's.
     QLocalServer::removeServer(path);
@@ -119,8 +137,11 @@ void TWindowMessageServer::AcceptConnections() {
 }
 
 bool SendWindowMessage(const QString& name, quint32 message, int timeoutMs) {
+    const QString path = SocketPath(name);
+    if (path.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(SocketPath(name));
+    socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs))
         return false;
     char data[4];

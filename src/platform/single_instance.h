@@ -34,9 +34,12 @@ private:
     QString FError;
 };
 
-// The user's private runtime folder (mode 0700, owned by the user) in which
-// the lock and the message socket live.
-QString UserRuntimeDirectory();
+// The user's private runtime folder in which the lock and the message socket
+// live: a folder (not a link to one) that the user owns, mode 0700.
+// $XDG_RUNTIME_DIR when it is or can be made such a folder, else runtime-<uid>
+// in the temporary folder, made for us. Empty when neither is usable; then
+// *problem, when given, names the folder and says what is wrong.
+QString UserRuntimeDirectory(QString* problem = nullptr);
 
 // Window messages from other processes of the same user, received on a local
 // socket in the user's runtime folder. A peer of another user is refused, and

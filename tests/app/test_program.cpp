@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestProgram : public QObject {
     Q_OBJECT
 
@@ -59,8 +63,9 @@ private slots:
         first.waitForFinished();
     }
 
-    // A lock that cannot be made is not another instance: the user is told
-    // what is wrong and where.
+    // A lock or runtime folder that cannot be used is not another instance:
+    // the user is told what is wrong and where. The runtime folder is the one
+    // made in the temporary folder when XDG_RUNTIME_DIR is unset.
     void startRefusedWithTheReason_data() {
         QTest::addColumn<QString>("planted");
         QTest::addColumn<QString>("message"); // %1: the folder in which it was planted
@@ -71,6 +76,10 @@ private slots:
             << "lock link"
             << "The lock file %1/" + instanceName +
                    ".lock cannot be created: it is a symbolic link.";
+        QTest::newRow("runtime folder open to others")
+            << "runtime folder"
+            << "The runtime folder %1/runtime-" + QString::number(::getuid()) +
+                   " has mode 0777 instead of 0700.";
     }
     void startRefusedWithTheReason() {
         QFETCH(QString, planted);
@@ -83,10 +92,24 @@ private slots:
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
         const QString lock = folder.filePath(instanceName + QStringLiteral(".lock"));
-        if (planted == QStringLiteral("lock folder"))
+        if (planted == QStringLiteral("lock folder")) {
             QVERIFY(QDir().mkdir(lock));
-        else
+        } else if (planted == QStringLiteral("lock link")) {
             QVERIFY(QFile::link(folder.filePath(QStringLiteral("nowhere")), lock));
+        } else {
+            // Another user's doing, under both names a fallback may take.
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            environment.insert(QStringLiteral("TMPDIR"), folder.path());
+            const passwd* user = ::getpwuid(::geteuid());
+            QVERIFY(user);
+            for (const QString& name :
+                 {QString::number(::getuid()), QString::fromLocal8Bit(user->pw_name)}) {
+                const QByteArray path =
+                    QFile::encodeName(folder.filePath(QStringLiteral("runtime-") + name));
+                QVERIFY(::mkdir(path.constData(), 0700) == 0 &&
+                        ::chmod(path.constData(), 0777) == 0);
+            }
+        }
 
         QProcess process;
         process.setProcessEnvironment(environment);

@@ -6,6 +6,55 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Sets (or, given nothing, removes) an environment variable while it exists.
+class TEnvironmentVariable {
+public:
+    TEnvironmentVariable(const char* name, const std::optional<QString>& value)
+        : FName(name),
+          FSaved(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                                 : std::nullopt) {
+        if (value)
+            qputenv(name, QFile::encodeName(*value));
+        else
+            qunsetenv(name);
+    }
+    ~TEnvironmentVariable() {
+        if (FSaved)
+            qputenv(FName, *FSaved);
+        else
+            qunsetenv(FName);
+    }
+
+private:
+    const char* FName;
+    std::optional<QByteArray> FSaved;
+};
+
+QString UserName() {
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(::geteuid());
+}
+
+// The permission bits, of a link itself rather than its target.
+unsigned ModeOf(const QString& path) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+bool MakeFolder(const QString& path, mode_t mode) {
+    const QByteArray name = QFile::encodeName(path);
+    return ::mkdir(name.constData(), mode) == 0 && ::chmod(name.constData(), mode) == 0;
+}
+
+} // namespace
+
 class TestSingleInstance : public QObject {
     Q_OBJECT
 
@@ -73,6 +122,78 @@ private slots:
         QTRY_COMPARE(received, QList<quint32>{0x8002});
         QTest::qWait(50);
         QCOMPARE(received, QList<quint32>{0x8002});
+    }
+
+    // Without a usable XDG_RUNTIME_DIR the runtime folder is runtime-<uid> in
+    // the shared temporary folder, where another user may have been first.
+    // Qt's own choice (runtime-<user name>) is planted alike, so that no
+    // fallback finds a clean place.
+    void fallbackFolder_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<bool>("looseXdg");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("nothing there") << "" << false << "";
+        QTest::newRow("ours already") << "ours" << false << "";
+        QTest::newRow("XDG_RUNTIME_DIR open to others") << "" << true << "";
+        QTest::newRow("open to others") << "0777" << false << "has mode 0777 instead of 0700";
+        QTest::newRow("another owner") << "owner" << false << "belongs to another user (uid 4242)";
+        QTest::newRow("symbolic link") << "link" << false << "is a symbolic link";
+        QTest::newRow("a file") << "file" << false << "is not a folder";
+    }
+    void fallbackFolder() {
+        QFETCH(QString, planted);
+        QFETCH(bool, looseXdg);
+        QFETCH(QString, problem);
+        if (planted == QStringLiteral("owner") && ::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        // Where a link points, and the XDG_RUNTIME_DIR that is not private.
+        const QString elsewhere = temp.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(MakeFolder(elsewhere, 0755));
+        TEnvironmentVariable tmpdir("TMPDIR", temp.path());
+        TEnvironmentVariable xdg("XDG_RUNTIME_DIR",
+                                 looseXdg ? std::optional<QString>(elsewhere) : std::nullopt);
+        const QString fallback = temp.filePath(QStringLiteral("runtime-%1").arg(::getuid()));
+        for (const QString& place :
+             {fallback, temp.filePath(QStringLiteral("runtime-") + UserName())}) {
+            const QByteArray path = QFile::encodeName(place);
+            if (planted == QStringLiteral("ours"))
+                QVERIFY(MakeFolder(place, 0700));
+            else if (planted == QStringLiteral("0777"))
+                QVERIFY(MakeFolder(place, 0777));
+            else if (planted == QStringLiteral("owner"))
+                QVERIFY(MakeFolder(place, 0700) && ::chown(path.constData(), 4242, 4242) == 0);
+            else if (planted == QStringLiteral("link"))
+                QVERIFY(QFile::link(elsewhere, place));
+            else if (planted == QStringLiteral("file"))
+                QVERIFY(QFile(place).open(QIODevice::WriteOnly));
+        }
+
+        QString why;
+        const QString folder = Platform::UserRuntimeDirectory(&why);
+        if (problem.isEmpty()) {
+            QCOMPARE(folder, fallback);
+            struct stat status {};
+            QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &status), 0);
+            QVERIFY(S_ISDIR(status.st_mode));
+            QCOMPARE(status.st_uid, ::geteuid());
+            QCOMPARE(ModeOf(folder), 0700u);
+        } else {
+            QVERIFY2(folder.isEmpty(), qPrintable(folder));
+            QCOMPARE(why, QStringLiteral("The runtime folder %1 %2.").arg(fallback, problem));
+            // Neither the lock nor the socket go there, and the program is
+            // told what is wrong instead of "already running".
+            Platform::TSingleInstanceLock lock(name);
+            QVERIFY(!lock.Acquired());
+            QVERIFY(!lock.HeldByAnotherInstance());
+            QCOMPARE(lock.ErrorString(), why);
+            Platform::TWindowMessageServer server(name, {0x8002}, {});
+            QVERIFY(!server.IsListening());
+        }
+        // Nothing reached through a link or a folder that is not ours.
+        QCOMPARE(ModeOf(elsewhere), 0755u);
+        QVERIFY(QDir(elsewhere).isEmpty());
     }
 
     void lockThatCannotBeMadeIsNotAnotherInstance_data() {
