@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 #include <QtEndian>
 
 #include <cerrno>
@@ -89,18 +90,25 @@ TSingleInstanceLock::~TSingleInstanceLock() {
 }
 
 TWindowMessageServer::TWindowMessageServer(const QString& name, QList<quint32> allowed,
-                                           Handler handler, QObject* parent)
-    : QObject(parent), FAllowed(std::move(allowed)), FHandler(std::move(handler)),
-      FServer(new QLocalServer(this)) {
-    const QString path = SocketPath(name);
-    if (path.isEmpty())
+                                           Handler handler, TMessageServerLimits limits,
+                                           QObject* parent)
+    : QObject(parent), FPath(SocketPath(name)), FAllowed(std::move(allowed)),
+      FHandler(std::move(handler)), FLimits(limits), FServer(new QLocalServer(this)),
+      FWatch(new QTimer(this)) {
+    if (FPath.isEmpty())
         return;
-    // Only the holder of the instance lock creates the server, so a socket
-    // file left behind is a crashed instance's.
-    QLocalServer::removeServer(path);
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    FServer->listen(path);
     connect(FServer, &QLocalServer::newConnection, this, &TWindowMessageServer::AcceptConnections);
+    // QLocalServer closes its socket when an accept fails (the process has
+    // run out of file descriptors, say) and tells nobody; without a look now
+    // and then the channel would stay shut for good.
+    FWatch->setInterval(FLimits.ListenRetry);
+    connect(FWatch, &QTimer::timeout, this, [this] {
+        if (!FServer->isListening())
+            Listen();
+    });
+    FWatch->start();
+    Listen();
 }
 
 TWindowMessageServer::~TWindowMessageServer() {
@@ -115,25 +123,49 @@ QString TWindowMessageServer::ServerPath() const {
     return FServer->fullServerName();
 }
 
+void TWindowMessageServer::Listen() {
+    // Only the holder of the instance lock creates the server, so a socket
+    // file left behind is a crashed instance's.
+    QLocalServer::removeServer(FPath);
+    FServer->listen(FPath);
+}
+
 void TWindowMessageServer::AcceptConnections() {
     while (QLocalSocket* socket = FServer->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!PeerIsSameUser(socket)) {
             socket->abort();
+            socket->deleteLater();
             continue;
         }
-        auto drain = [this, socket] {
-            while (socket->bytesAvailable() >= 4) {
-                char data[4];
-                socket->read(data, 4);
-                const quint32 message = qFromLittleEndian<quint32>(data);
-                if (FAllowed.contains(message) && FHandler)
-                    FHandler(message);
-            }
-        };
-        connect(socket, &QLocalSocket::readyRead, this, drain);
-        drain();
+        // Peers that connect and say nothing must neither use up the file
+        // descriptors nor keep a sender out: the oldest makes room.
+        while (!FConnections.isEmpty() && FConnections.size() >= FLimits.MaxConnections)
+            Close(FConnections.first());
+        FConnections.append(socket);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Receive(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { Close(socket); });
+        QTimer::singleShot(FLimits.IdleTimeout, socket, [this, socket] { Close(socket); });
+        Receive(socket);
     }
+}
+
+void TWindowMessageServer::Receive(QLocalSocket* socket) {
+    if (socket->bytesAvailable() < 4)
+        return;
+    char data[4];
+    socket->read(data, 4);
+    const quint32 message = qFromLittleEndian<quint32>(data);
+    Close(socket); // one message a connection
+    if (FAllowed.contains(message) && FHandler)
+        FHandler(message);
+}
+
+void TWindowMessageServer::Close(QLocalSocket* socket) {
+    if (!FConnections.removeOne(socket))
+        return; // closed already
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
 }
 
 bool SendWindowMessage(const QString& name, quint32 message, int timeoutMs) {

@@ -3,10 +3,13 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
+class QTimer;
 
 namespace Platform {
 
@@ -41,27 +44,46 @@ private:
 // *problem, when given, names the folder and says what is wrong.
 QString UserRuntimeDirectory(QString* problem = nullptr);
 
+// How the message channel keeps itself usable when peers connect and say
+// nothing, or connect faster than they go.
+struct TMessageServerLimits {
+    // Connections open at once; a new one closes the oldest.
+    int MaxConnections = 16;
+    // A connection that has not said its message by then is closed.
+    std::chrono::milliseconds IdleTimeout{2000};
+    // How soon a server that lost its socket listens again.
+    std::chrono::milliseconds ListenRetry{1000};
+};
+
 // Window messages from other processes of the same user, received on a local
 // socket in the user's runtime folder. A peer of another user is refused, and
-// only the messages in the allowed list are passed on.
+// only the messages in the allowed list are passed on. A connection carries
+// one message.
 class TWindowMessageServer : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<void(quint32 message)>;
 
     TWindowMessageServer(const QString& name, QList<quint32> allowed, Handler handler,
-                         QObject* parent = nullptr);
+                         TMessageServerLimits limits = {}, QObject* parent = nullptr);
     ~TWindowMessageServer() override;
 
     bool IsListening() const;
     QString ServerPath() const;
 
 private:
+    void Listen();
     void AcceptConnections();
+    void Receive(QLocalSocket* socket);
+    void Close(QLocalSocket* socket);
 
+    QString FPath;
     QList<quint32> FAllowed;
     Handler FHandler;
+    TMessageServerLimits FLimits;
     QLocalServer* FServer;
+    QTimer* FWatch;
+    QList<QLocalSocket*> FConnections; // the oldest first
 };
 
 // Sends a window message to the running instance; true when it was delivered.

@@ -1,15 +1,25 @@
 #include "platform/single_instance.h"
 
 #include <QDir>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <pwd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -222,6 +232,85 @@ private slots:
         QCOMPARE(lock.ErrorString(),
                  QStringLiteral("The lock file %1 cannot be created: %2.").arg(file, reason));
         QVERIFY(!QFileInfo::exists(runtime.filePath(QStringLiteral("nowhere"))));
+    }
+
+    // Peers that connect and say nothing, more of them than the server keeps
+    // open, do not keep a sender out; a connection that said its message is
+    // closed by the server.
+    void silentPeersDoNotBlockTheChannel() {
+        QList<quint32> received;
+        Platform::TWindowMessageServer server(name, {0x8002},
+                                              [&](quint32 message) { received.append(message); },
+                                              {16, std::chrono::hours(1)});
+        QVERIFY(server.IsListening());
+        std::vector<std::unique_ptr<QLocalSocket>> silent;
+        for (int i = 0; i < 200; ++i) {
+            silent.push_back(std::make_unique<QLocalSocket>());
+            silent.back()->connectToServer(server.ServerPath());
+        }
+        const auto count = [&](QLocalSocket::LocalSocketState state) {
+            return std::count_if(silent.begin(), silent.end(),
+                                 [state](const auto& socket) { return socket->state() == state; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(count(QLocalSocket::ConnectingState) == 0 &&
+                                     count(QLocalSocket::ConnectedState) <= 16,
+                                 10000);
+
+        QVERIFY(Platform::SendWindowMessage(name, 0x8002));
+        QTRY_COMPARE(received, QList<quint32>{0x8002});
+
+        QLocalSocket sender;
+        sender.connectToServer(server.ServerPath());
+        QVERIFY(sender.waitForConnected());
+        const char message[4] = {0x02, static_cast<char>(0x80), 0, 0};
+        sender.write(message, 4);
+        QTRY_COMPARE(sender.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(received, (QList<quint32>{0x8002, 0x8002}));
+    }
+
+    void silentPeerIsClosedAfterAWhile() {
+        Platform::TWindowMessageServer server(name, {0x8002}, {},
+                                              {16, std::chrono::milliseconds(50)});
+        QLocalSocket silent;
+        silent.connectToServer(server.ServerPath());
+        QVERIFY(silent.waitForConnected());
+        QTRY_COMPARE(silent.state(), QLocalSocket::UnconnectedState);
+    }
+
+    // QLocalServer gives up its socket when an accept fails, here for want of
+    // a file descriptor; the channel must come back once there are some.
+    void listensAgainAfterAFailedAccept() {
+        QList<quint32> received;
+        Platform::TWindowMessageServer server(
+            name, {0x8002}, [&](quint32 message) { received.append(message); },
+            {16, std::chrono::hours(1), std::chrono::milliseconds(20)});
+        QVERIFY(server.IsListening());
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(server.ServerPath());
+        QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(peer >= 0);
+
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const int lowestFree = ::fcntl(peer, F_DUPFD_CLOEXEC, 0);
+        ::close(lowestFree);
+        rlimit exhausted = saved;
+        exhausted.rlim_cur = rlim_t(lowestFree);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+        const int connected =
+            ::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        const bool lostItsSocket = QTest::qWaitFor([&] { return !server.IsListening(); }, 5000);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        ::close(peer);
+        QCOMPARE(connected, 0);
+        QVERIFY(lostItsSocket);
+
+        QTRY_VERIFY(server.IsListening());
+        QVERIFY(Platform::SendWindowMessage(name, 0x8002));
+        QTRY_COMPARE(received, QList<quint32>{0x8002});
     }
 
     void noServerNoDelivery() {
