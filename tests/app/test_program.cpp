@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +125,35 @@ private slots:
         const QByteArray shown = process.readAllStandardError();
         QVERIFY2(shown.contains(message.arg(folder.path()).toUtf8()), shown);
         QVERIFY2(!shown.contains("already running"), shown);
+    }
+
+    // A trace that cannot be delivered is lost; the program goes on. Its
+    // standard error is a pipe that nobody reads any more, as after
+    // "2>&1 >/dev/null | head -1".
+    void closedStandardErrorDoesNotStopTheProgram() {
+        int ends[2];
+        QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+        ::close(ends[0]);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.setWorkingDirectory(folder.path());
+        process.setChildProcessModifier([end = ends[1]] {
+            ::dup2(end, STDERR_FILENO);
+            ::signal(SIGPIPE, SIG_DFL); // as a shell starts it
+        });
+        process.start(program, {QStringLiteral("-usechannel=0"), QStringLiteral("-debug"),
+                                QStringLiteral("-dumpconfigfile")});
+        ::close(ends[1]);
+        QVERIFY(process.waitForStarted());
+        // The dump of the configuration comes after the first trace lines.
+        const QString dump = folder.filePath(QStringLiteral("xml.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dump) || process.state() == QProcess::NotRunning,
+                                 20000);
+        QCOMPARE(process.state(), QProcess::Running);
+        process.kill();
+        process.waitForFinished();
     }
 
     void malformedChannelStopsTheStart() {
