@@ -31,6 +31,20 @@ public:
             throw EWorldError(FPath + " must be an object");
     }
 
+    // A whole number of the file. The parser keeps one beyond the signed
+    // range as unsigned, which a signed read would wrap (2^64 - 1 to -1).
+    static std::optional<std::int64_t> WholeNumber(const Json& value) {
+        if (value.is_number_unsigned()) {
+            const auto number = value.get<std::uint64_t>();
+            if (number > static_cast<std::uint64_t>(INT64_MAX))
+                return std::nullopt;
+            return static_cast<std::int64_t>(number);
+        }
+        if (value.is_number_integer())
+            return value.get<std::int64_t>();
+        return std::nullopt;
+    }
+
     [[noreturn]] void Fail(const char* key, const std::string& problem) const {
         throw EWorldError(FPath + "." + key + " " + problem);
     }
@@ -53,11 +67,11 @@ public:
         const Json* value = fallback ? Find(key) : &Required(key);
         if (!value)
             return *fallback;
-        if (!value->is_number_integer() || value->get<std::int64_t>() < low ||
-            value->get<std::int64_t>() > high)
+        const std::optional<std::int64_t> number = WholeNumber(*value);
+        if (!number || *number < low || *number > high)
             Fail(key, "must be a whole number from " + std::to_string(low) + " to " +
                           std::to_string(high));
-        return value->get<std::int64_t>();
+        return *number;
     }
 
     double Number(const char* key, double low, double high, double fallback) {
@@ -93,6 +107,9 @@ public:
             Fail(key, "must be a text");
         if (!Utf8ToLatin1(value.get_ref<const std::string&>(), latin1))
             Fail(key, "holds a character outside ISO-8859-1");
+        // The libraries hand texts on as C strings, and the tool prints them.
+        if (latin1.find('\0') != std::string::npos)
+            Fail(key, "holds a NUL character");
         if (latin1.size() > maxLength)
             Fail(key, "must have at most " + std::to_string(maxLength) + " characters");
         return latin1;
@@ -136,10 +153,11 @@ public:
         const Json* value = Find(key);
         if (!value || (value->is_string() && value->get_ref<const std::string&>() == "auto"))
             return std::nullopt;
-        if (!value->is_number_integer() || value->get<int>() < low || value->get<int>() > high)
+        const std::optional<std::int64_t> number = WholeNumber(*value);
+        if (!number || *number < low || *number > high)
             Fail(key, "must be \"auto\" or a whole number from " + std::to_string(low) + " to " +
                           std::to_string(high));
-        return value->get<int>();
+        return static_cast<int>(*number);
     }
 
     // The object of a key, or nothing when absent.

@@ -12,6 +12,7 @@
 
 #include <QProcess>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -45,6 +46,10 @@ bool RestartAfterExitRequested() {
 }
 
 int RunApplication(int argc, char** argv) {
+    // A trace line that cannot be delivered (standard error is a pipe that
+    // nobody reads any more) is lost and the write says so; the signal would
+    // end the program instead.
+    std::signal(SIGPIPE, SIG_IGN);
     const int exitCode = RunInstance(argc, argv);
     if (RestartRequested) {
         // The lock and the message channel are gone with the instance.
@@ -74,9 +79,16 @@ int RunInstance(int argc, char** argv) {
     const QString instanceName = QString::fromLatin1(InstanceMutexName);
     Platform::TSingleInstanceLock instance(instanceName);
     if (!instance.Acquired()) {
-        MessageBox::Show(MessageBox::Kind::Error,
-                         QStringLiteral("Norvel Remote Device Configuration is already running!"),
-                         MessageBox::Buttons::Ok);
+        if (instance.HeldByAnotherInstance())
+            MessageBox::Show(
+                MessageBox::Kind::Error,
+                QStringLiteral("Norvel Remote Device Configuration is already running!"),
+                MessageBox::Buttons::Ok);
+        else
+            MessageBox::Show(MessageBox::Kind::Error,
+                             QStringLiteral("Norvel Remote Device Configuration cannot start. %1")
+                                 .arg(instance.ErrorString()),
+                             MessageBox::Buttons::Ok);
         return 1;
     }
 

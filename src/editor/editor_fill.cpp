@@ -17,6 +17,10 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -31,19 +35,33 @@ int EncryptionPosition(int code) {
     return 0;
 }
 
+// xml.txt is replaced, never written through: a link planted under that name
+// would have its target overwritten. The text goes to a new file beside it,
+// for the user alone as it holds a configuration, that a rename puts in the
+// name's place; a rename replaces a link itself. (QSaveFile would not do:
+// it follows a link to its target.)
+void WriteDumpFile(const std::string& text) {
+    const QString name = QStringLiteral("xml.txt");
+    QTemporaryFile file(name + QStringLiteral(".XXXXXX"));
+    if (!file.open() || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush())
+        throw EInOutError("Cannot write xml.txt: " + file.errorString().toStdString());
+    if (::rename(QFile::encodeName(file.fileName()).constData(),
+                 QFile::encodeName(name).constData()) != 0) {
+        const int error = errno;
+        throw EInOutError("Cannot write xml.txt: " + qt_error_string(error).toStdString());
+    }
+    file.setAutoRemove(false); // it is xml.txt now
+}
+
 void Dump(const TFillSource& source, const QByteArray& text) {
     if (!source.DumpConfig && !source.DumpConfigFile)
         return;
     const std::string masked = MaskSecrets(std::string_view(text.constData(), size_t(text.size())));
     if (source.DumpConfig)
         DebugTraceAlways("%s", masked.c_str());
-    if (source.DumpConfigFile) {
-        QFile file(QStringLiteral("xml.txt"));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(masked.data(), qint64(masked.size())) != qint64(masked.size()) ||
-            !file.flush())
-            throw EInOutError("Cannot write xml.txt: " + file.errorString().toStdString());
-    }
+    if (source.DumpConfigFile)
+        WriteDumpFile(masked);
 }
 
 void FillKeys(const TEditorPages& pages, const TrevAviXML& reader, const TFillSource& source,

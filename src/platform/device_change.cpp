@@ -1,10 +1,9 @@
 #include "device_change.h"
 
+#include "private_folder.h"
 #include "single_instance.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QFileSystemWatcher>
 #include <QSaveFile>
 #include <QTimer>
@@ -13,15 +12,16 @@ namespace Platform {
 namespace {
 
 bool EnsureFolder(const QString& folder) {
-    if (!QDir().mkpath(folder))
-        return false;
-    return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Inside the runtime folder only we can have loosened its mode; a link
+    // put in its place is refused, never followed to change its target.
+    return !folder.isEmpty() && EnsurePrivateFolder(folder, TLooseFolder::Tighten);
 }
 
 } // namespace
 
 QString DeviceChangeFolder() {
-    return UserRuntimeDirectory() + QStringLiteral("/norvel-device-change");
+    const QString runtime = UserRuntimeDirectory();
+    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/norvel-device-change");
 }
 
 bool BroadcastDeviceChange() {

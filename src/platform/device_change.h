@@ -14,7 +14,8 @@ namespace Platform {
 // is a file renamed into a folder in the user's private runtime folder; the
 // listeners watch that folder.
 
-// The folder of the announcements.
+// The folder of the announcements; empty when the user has no usable runtime
+// folder.
 QString DeviceChangeFolder();
 
 // Announces a device change; false when the folder cannot be written.

@@ -1,11 +1,14 @@
 #include "single_instance.h"
 
+#include "private_folder.h"
+
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -14,8 +17,11 @@
 namespace Platform {
 namespace {
 
+// Empty when the user has no usable runtime folder.
 QString SocketPath(const QString& name) {
-    return UserRuntimeDirectory() + QLatin1Char('/') + name + QStringLiteral(".sock");
+    const QString folder = UserRuntimeDirectory();
+    return folder.isEmpty() ? QString()
+                            : folder + QLatin1Char('/') + name + QStringLiteral(".sock");
 }
 
 bool PeerIsSameUser(QLocalSocket* socket) {
@@ -29,23 +35,50 @@ bool PeerIsSameUser(QLocalSocket* socket) {
 
 } // namespace
 
-QString UserRuntimeDirectory() {
-    // Qt creates and checks this folder (owned by the user, mode 0700) and
-    // falls back to a private folder under the temporary directory.
-    QString directory = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (directory.isEmpty())
-        directory = QDir::tempPath() + QStringLiteral("/runtime-%1").arg(::getuid());
-    return directory;
+QString UserRuntimeDirectory(QString* problem) {
+    // Our own checks rather than QStandardPaths::RuntimeLocation: depending on
+    // its version Qt repairs the mode of a folder that others could reach, or
+    // gives up on a folder that another user made in its place, and leaves the
+    // fallback to us. Either way the folder we use must be ours alone.
+    const QString fromEnvironment = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (!fromEnvironment.isEmpty() && EnsurePrivateFolder(fromEnvironment, TLooseFolder::Refuse))
+        return fromEnvironment;
+    // In the shared temporary folder anyone may have made this folder first:
+    // we make it, or take it only when it is ours alone.
+    const QString fallback = QDir::tempPath() + QStringLiteral("/runtime-%1").arg(::getuid());
+    QString wrong;
+    if (EnsurePrivateFolder(fallback, TLooseFolder::Refuse, &wrong))
+        return fallback;
+    if (problem)
+        *problem = QStringLiteral("The runtime folder %1 %2.").arg(fallback, wrong);
+    return {};
 }
 
 TSingleInstanceLock::TSingleInstanceLock(const QString& name) {
-    const QByteArray path = QFile::encodeName(UserRuntimeDirectory() + QLatin1Char('/') + name +
-                                              QStringLiteral(".lock"));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    const QString folder = UserRuntimeDirectory(&FError);
+    if (folder.isEmpty())
         return;
+    const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".lock");
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        // Only a lock that exists and is held means another instance; a lock
+        // that cannot be made says why, or the user would look for an
+        // instance that is not there.
+        const int error = errno;
+        FError = QStringLiteral("The lock file %1 cannot be created: %2.")
+                     .arg(file, error == ELOOP ? QStringLiteral("it is a symbolic link")
+                                               : qt_error_string(error));
+        return;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(fd);
+        if (error == EWOULDBLOCK)
+            FHeldElsewhere = true;
+        else
+            FError = QStringLiteral("The lock file %1 cannot be locked: %2.")
+                         .arg(file, qt_error_string(error));
         return;
     }
     FFd = fd;
@@ -57,16 +90,25 @@ TSingleInstanceLock::~TSingleInstanceLock() {
 }
 
 TWindowMessageServer::TWindowMessageServer(const QString& name, QList<quint32> allowed,
-                                           Handler handler, QObject* parent)
-    : QObject(parent), FAllowed(std::move(allowed)), FHandler(std::move(handler)),
-      FServer(new QLocalServer(this)) {
-    const QString path = SocketPath(name);
-    // Only the holder of the instance lock creates the server, so a socket
-    // file left behind is a crashed instance's.
-    QLocalServer::removeServer(path);
+                                           Handler handler, TMessageServerLimits limits,
+                                           QObject* parent)
+    : QObject(parent), FPath(SocketPath(name)), FAllowed(std::move(allowed)),
+      FHandler(std::move(handler)), FLimits(limits), FServer(new QLocalServer(this)),
+      FWatch(new QTimer(this)) {
+    if (FPath.isEmpty())
+        return;
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    FServer->listen(path);
     connect(FServer, &QLocalServer::newConnection, this, &TWindowMessageServer::AcceptConnections);
+    // QLocalServer closes its socket when an accept fails (the process has
+    // run out of file descriptors, say) and tells nobody; without a look now
+    // and then the channel would stay shut for good.
+    FWatch->setInterval(FLimits.ListenRetry);
+    connect(FWatch, &QTimer::timeout, this, [this] {
+        if (!FServer->isListening())
+            Listen();
+    });
+    FWatch->start();
+    Listen();
 }
 
 TWindowMessageServer::~TWindowMessageServer() {
@@ -81,30 +123,57 @@ QString TWindowMessageServer::ServerPath() const {
     return FServer->fullServerName();
 }
 
+void TWindowMessageServer::Listen() {
+    // Only the holder of the instance lock creates the server, so a socket
+    // file left behind is a crashed instance's.
+    QLocalServer::removeServer(FPath);
+    FServer->listen(FPath);
+}
+
 void TWindowMessageServer::AcceptConnections() {
     while (QLocalSocket* socket = FServer->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!PeerIsSameUser(socket)) {
             socket->abort();
+            socket->deleteLater();
             continue;
         }
-        auto drain = [this, socket] {
-            while (socket->bytesAvailable() >= 4) {
-                char data[4];
-                socket->read(data, 4);
-                const quint32 message = qFromLittleEndian<quint32>(data);
-                if (FAllowed.contains(message) && FHandler)
-                    FHandler(message);
-            }
-        };
-        connect(socket, &QLocalSocket::readyRead, this, drain);
-        drain();
+        // Peers that connect and say nothing must neither use up the file
+        // descriptors nor keep a sender out: the oldest makes room.
+        while (!FConnections.isEmpty() && FConnections.size() >= FLimits.MaxConnections)
+            Close(FConnections.first());
+        FConnections.append(socket);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Receive(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { Close(socket); });
+        QTimer::singleShot(FLimits.IdleTimeout, socket, [this, socket] { Close(socket); });
+        Receive(socket);
     }
 }
 
+void TWindowMessageServer::Receive(QLocalSocket* socket) {
+    if (socket->bytesAvailable() < 4)
+        return;
+    char data[4];
+    socket->read(data, 4);
+    const quint32 message = qFromLittleEndian<quint32>(data);
+    Close(socket); // one message a connection
+    if (FAllowed.contains(message) && FHandler)
+        FHandler(message);
+}
+
+void TWindowMessageServer::Close(QLocalSocket* socket) {
+    if (!FConnections.removeOne(socket))
+        return; // closed already
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
 bool SendWindowMessage(const QString& name, quint32 message, int timeoutMs) {
+    const QString path = SocketPath(name);
+    if (path.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(SocketPath(name));
+    socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs))
         return false;
     char data[4];

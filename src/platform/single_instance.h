@@ -3,10 +3,13 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
+class QTimer;
 
 namespace Platform {
 
@@ -22,36 +25,65 @@ public:
 
     // False when another instance holds the lock, or when no lock could be made.
     bool Acquired() const { return FFd >= 0; }
+    // True only when another instance holds the lock.
+    bool HeldByAnotherInstance() const { return FHeldElsewhere; }
+    // Why no lock could be made: names the file or folder and what is wrong.
+    // Empty when the lock was acquired or another instance holds it.
+    QString ErrorString() const { return FError; }
 
 private:
     int FFd = -1;
+    bool FHeldElsewhere = false;
+    QString FError;
 };
 
-// The user's private runtime folder (mode 0700, owned by the user) in which
-// the lock and the message socket live.
-QString UserRuntimeDirectory();
+// The user's private runtime folder in which the lock and the message socket
+// live: a folder (not a link to one) that the user owns, mode 0700.
+// $XDG_RUNTIME_DIR when it is or can be made such a folder, else runtime-<uid>
+// in the temporary folder, made for us. Empty when neither is usable; then
+// *problem, when given, names the folder and says what is wrong.
+QString UserRuntimeDirectory(QString* problem = nullptr);
+
+// How the message channel keeps itself usable when peers connect and say
+// nothing, or connect faster than they go.
+struct TMessageServerLimits {
+    // Connections open at once; a new one closes the oldest.
+    int MaxConnections = 16;
+    // A connection that has not said its message by then is closed.
+    std::chrono::milliseconds IdleTimeout{2000};
+    // How soon a server that lost its socket listens again.
+    std::chrono::milliseconds ListenRetry{1000};
+};
 
 // Window messages from other processes of the same user, received on a local
 // socket in the user's runtime folder. A peer of another user is refused, and
-// only the messages in the allowed list are passed on.
+// only the messages in the allowed list are passed on. A connection carries
+// one message.
 class TWindowMessageServer : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<void(quint32 message)>;
 
     TWindowMessageServer(const QString& name, QList<quint32> allowed, Handler handler,
-                         QObject* parent = nullptr);
+                         TMessageServerLimits limits = {}, QObject* parent = nullptr);
     ~TWindowMessageServer() override;
 
     bool IsListening() const;
     QString ServerPath() const;
 
 private:
+    void Listen();
     void AcceptConnections();
+    void Receive(QLocalSocket* socket);
+    void Close(QLocalSocket* socket);
 
+    QString FPath;
     QList<quint32> FAllowed;
     Handler FHandler;
+    TMessageServerLimits FLimits;
     QLocalServer* FServer;
+    QTimer* FWatch;
+    QList<QLocalSocket*> FConnections; // the oldest first
 };
 
 // Sends a window message to the running instance; true when it was delivered.

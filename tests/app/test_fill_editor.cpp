@@ -1,6 +1,7 @@
 // Filling the editor pages from configuration documents.
 
 #include "app/application.h"
+#include "app/exceptions.h"
 #include "app/main_form.h"
 #include "app/message_box.h"
 #include "device/device_libraries.h"
@@ -25,6 +26,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -227,8 +229,29 @@ private slots:
         QVERIFY(form->ConfigurePage->SSIDEdit->text().isEmpty());
     }
 
-    void dumpFileIsMasked() {
+    // xml.txt holds the masked dump for the user alone, and whatever stood
+    // under that name is replaced, a link included: its target stays as it was.
+    void dumpFile_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("nothing there") << "";
+        QTest::newRow("an older, longer dump") << "file";
+        QTest::newRow("a link to another file") << "link";
+    }
+    void dumpFile() {
+        QFETCH(QString, planted);
         QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString dumpPath = folder.filePath(QStringLiteral("xml.txt"));
+        const QString target = folder.filePath(QStringLiteral("target.txt"));
+        const QByteArray precious(8192, 'p');
+        {
+            QFile file(planted == QStringLiteral("file") ? dumpPath : target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(precious);
+        }
+        if (planted == QStringLiteral("link"))
+            QVERIFY(QFile::link(target, dumpPath));
+
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(folder.path()));
         TFillSource source;
@@ -236,11 +259,45 @@ private slots:
         source.DumpConfigFile = true;
         FillEditor(form->EditorPages(), source);
         QDir::setCurrent(previous);
-        QFile file(folder.filePath(QStringLiteral("xml.txt")));
+
+        struct stat status {};
+        QCOMPARE(::lstat(QFile::encodeName(dumpPath).constData(), &status), 0);
+        QVERIFY(S_ISREG(status.st_mode));
+        QCOMPARE(status.st_mode & 07777, 0600u);
+        QFile file(dumpPath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray dump = file.readAll();
+        QVERIFY(dump.startsWith("<?xml"));
         QVERIFY(dump.contains("level=\"PROTECTED\""));
         QVERIFY(!dump.contains("s3cret"));
+        QVERIFY(!dump.contains('p' + QByteArray(100, 'p')));
+        if (planted == QStringLiteral("link")) {
+            QFile other(target);
+            QVERIFY(other.open(QIODevice::ReadOnly));
+            QCOMPARE(other.readAll(), precious);
+        }
+        // No temporary file is left behind.
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::System).size(),
+                 planted == QStringLiteral("file") ? 1 : 2);
+    }
+
+    void dumpFileThatCannotBeWrittenRaises() {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("xml.txt")));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.path()));
+        TFillSource source;
+        source.ConfigText = Document({});
+        source.DumpConfigFile = true;
+        bool raised = false;
+        try {
+            FillEditor(form->EditorPages(), source);
+        } catch (const EInOutError& error) {
+            raised = QByteArray(error.what()).startsWith("Cannot write xml.txt: ");
+        }
+        QDir::setCurrent(previous);
+        QVERIFY(raised);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 0);
     }
 
     void passwordChoiceFollowsTheSession() {

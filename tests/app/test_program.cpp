@@ -8,6 +8,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestProgram : public QObject {
     Q_OBJECT
 
@@ -57,6 +63,97 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
         first.kill();
         first.waitForFinished();
+    }
+
+    // A lock or runtime folder that cannot be used is not another instance:
+    // the user is told what is wrong and where. The runtime folder is the one
+    // made in the temporary folder when XDG_RUNTIME_DIR is unset.
+    void startRefusedWithTheReason_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("message"); // %1: the folder in which it was planted
+        QTest::newRow("lock file is a folder")
+            << "lock folder"
+            << "The lock file %1/" + instanceName + ".lock cannot be created: Is a directory.";
+        QTest::newRow("lock file is a dangling link")
+            << "lock link"
+            << "The lock file %1/" + instanceName +
+                   ".lock cannot be created: it is a symbolic link.";
+        QTest::newRow("runtime folder open to others")
+            << "runtime folder"
+            << "The runtime folder %1/runtime-" + QString::number(::getuid()) +
+                   " has mode 0777 instead of 0700.";
+    }
+    void startRefusedWithTheReason() {
+        QFETCH(QString, planted);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile::setPermissions(folder.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = Environment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
+        const QString lock = folder.filePath(instanceName + QStringLiteral(".lock"));
+        if (planted == QStringLiteral("lock folder")) {
+            QVERIFY(QDir().mkdir(lock));
+        } else if (planted == QStringLiteral("lock link")) {
+            QVERIFY(QFile::link(folder.filePath(QStringLiteral("nowhere")), lock));
+        } else {
+            // Another user's doing, under both names a fallback may take.
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            environment.insert(QStringLiteral("TMPDIR"), folder.path());
+            const passwd* user = ::getpwuid(::geteuid());
+            QVERIFY(user);
+            for (const QString& name :
+                 {QString::number(::getuid()), QString::fromLocal8Bit(user->pw_name)}) {
+                const QByteArray path =
+                    QFile::encodeName(folder.filePath(QStringLiteral("runtime-") + name));
+                QVERIFY(::mkdir(path.constData(), 0700) == 0 &&
+                        ::chmod(path.constData(), 0777) == 0);
+            }
+        }
+
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, {QStringLiteral("-usechannel=0")});
+        const bool finished = process.waitForFinished(20000);
+        if (!finished)
+            process.kill();
+        QVERIFY(finished);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QByteArray shown = process.readAllStandardError();
+        QVERIFY2(shown.contains(message.arg(folder.path()).toUtf8()), shown);
+        QVERIFY2(!shown.contains("already running"), shown);
+    }
+
+    // A trace that cannot be delivered is lost; the program goes on. Its
+    // standard error is a pipe that nobody reads any more, as after
+    // "2>&1 >/dev/null | head -1".
+    void closedStandardErrorDoesNotStopTheProgram() {
+        int ends[2];
+        QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+        ::close(ends[0]);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.setWorkingDirectory(folder.path());
+        process.setChildProcessModifier([end = ends[1]] {
+            ::dup2(end, STDERR_FILENO);
+            ::signal(SIGPIPE, SIG_DFL); // as a shell starts it
+        });
+        process.start(program, {QStringLiteral("-usechannel=0"), QStringLiteral("-debug"),
+                                QStringLiteral("-dumpconfigfile")});
+        ::close(ends[1]);
+        QVERIFY(process.waitForStarted());
+        // The dump of the configuration comes after the first trace lines.
+        const QString dump = folder.filePath(QStringLiteral("xml.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dump) || process.state() == QProcess::NotRunning,
+                                 20000);
+        QCOMPARE(process.state(), QProcess::Running);
+        process.kill();
+        process.waitForFinished();
     }
 
     void malformedChannelStopsTheStart() {

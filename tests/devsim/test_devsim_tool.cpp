@@ -205,6 +205,11 @@ private slots:
                                   << QByteArray("area is not KEY=VALUE");
         QTest::newRow("unknown device") << QStringList{"4711", "area=blank"} << 1
                                         << QByteArray("no device with serial number 4711");
+        // Numbers that a narrowing read would wrap into the range.
+        QTest::newRow("link wrapping to 10")
+            << QStringList{"10001", "link=4294967306"} << 2 << QByteArray("link takes");
+        QTest::newRow("rssi wrapping to -1")
+            << QStringList{"10001", "rssi=18446744073709551615"} << 2 << QByteArray("rssi takes");
         QTest::newRow("second key bad")
             << QStringList{"10001", "area=blank", "rssi=loud"} << 2 << QByteArray("rssi takes");
     }
@@ -219,6 +224,61 @@ private slots:
         QVERIFY(!run.Err.contains("qqqq")); // a refused password is not echoed
         // Nothing changes, not even the keys before the bad one.
         QCOMPARE(QByteArray(Devsim::WorldToJson(home->World()).c_str()), before);
+    }
+
+    // Values that the tool refuses in a command are refused in the world file
+    // too, with the one line that names the file and the place.
+    void worldFileRefusesBadValues_data() {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QByteArray>("problem");
+        QTest::newRow("link wrapping to 10")
+            << QByteArray("\"link\": \"auto\"") << QByteArray("\"link\": 4294967306")
+            << QByteArray("devices[0].state.link must be \"auto\" or a whole number from 0 to 255");
+        QTest::newRow("rssi wrapping to -1")
+            << QByteArray("\"rssi\": \"auto\"") << QByteArray("\"rssi\": 18446744073709551615")
+            << QByteArray(".state.rssi must be \"auto\" or a whole number from -120 to 0");
+        QTest::newRow("network level wrapping to -1")
+            << QByteArray("\"rssi\": -48,") << QByteArray("\"rssi\": 18446744073709551615,")
+            << QByteArray("networks[0].rssi must be a whole number from -120 to 0");
+        QTest::newRow("NUL in a description")
+            << QByteArray("\"description\": \"Norvel Corvane Plus\",")
+            << QByteArray("\"description\": \"Norvel\\u0000Corvane Plus\",")
+            << QByteArray("devices[0].description holds a NUL character");
+        QTest::newRow("NUL in a password")
+            << QByteArray("\"password\": \"norvel\"")
+            << QByteArray("\"password\": \"nor\\u0000vel\"")
+            << QByteArray("devices[1].state.password holds a NUL character");
+    }
+    void worldFileRefusesBadValues() {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QByteArray, problem);
+        QFile file(home->WorldPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bad = file.readAll();
+        file.close();
+        const QByteArray good = bad;
+        bad.replace(from, to);
+        QVERIFY(bad != good);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bad);
+        file.close();
+
+        for (const QStringList& command : {QStringList{"list"}, QStringList{"show", "10001"},
+                                           QStringList{"set", "10001", "area=blank"}}) {
+            const TRun run = RunTool(command);
+            QCOMPARE(run.Status, 1);
+            QVERIFY(run.Out.isEmpty());
+            QVERIFY2(
+                run.Err.startsWith("norvel-devsim: " + QFile::encodeName(home->WorldPath()) + ": "),
+                run.Err);
+            QVERIFY2(run.Err.contains(problem), run.Err);
+            QCOMPARE(run.Err.count('\n'), 1);
+            QVERIFY(!run.Err.contains('\0'));
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bad);
     }
 
     void resetBringsBackTheDefaultWorld() {

@@ -1,9 +1,69 @@
 #include "platform/single_instance.h"
 
+#include <QDir>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Sets (or, given nothing, removes) an environment variable while it exists.
+class TEnvironmentVariable {
+public:
+    TEnvironmentVariable(const char* name, const std::optional<QString>& value)
+        : FName(name),
+          FSaved(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                                 : std::nullopt) {
+        if (value)
+            qputenv(name, QFile::encodeName(*value));
+        else
+            qunsetenv(name);
+    }
+    ~TEnvironmentVariable() {
+        if (FSaved)
+            qputenv(FName, *FSaved);
+        else
+            qunsetenv(FName);
+    }
+
+private:
+    const char* FName;
+    std::optional<QByteArray> FSaved;
+};
+
+QString UserName() {
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(::geteuid());
+}
+
+// The permission bits, of a link itself rather than its target.
+unsigned ModeOf(const QString& path) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+bool MakeFolder(const QString& path, mode_t mode) {
+    const QByteArray name = QFile::encodeName(path);
+    return ::mkdir(name.constData(), mode) == 0 && ::chmod(name.constData(), mode) == 0;
+}
+
+} // namespace
 
 class TestSingleInstance : public QObject {
     Q_OBJECT
@@ -31,6 +91,8 @@ private slots:
         QVERIFY(first.Acquired());
         Platform::TSingleInstanceLock second(name);
         QVERIFY(!second.Acquired());
+        QVERIFY(second.HeldByAnotherInstance());
+        QVERIFY(second.ErrorString().isEmpty());
     }
 
     void releasedWithItsHolder() {
@@ -70,6 +132,185 @@ private slots:
         QTRY_COMPARE(received, QList<quint32>{0x8002});
         QTest::qWait(50);
         QCOMPARE(received, QList<quint32>{0x8002});
+    }
+
+    // Without a usable XDG_RUNTIME_DIR the runtime folder is runtime-<uid> in
+    // the shared temporary folder, where another user may have been first.
+    // Qt's own choice (runtime-<user name>) is planted alike, so that no
+    // fallback finds a clean place.
+    void fallbackFolder_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<bool>("looseXdg");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("nothing there") << "" << false << "";
+        QTest::newRow("ours already") << "ours" << false << "";
+        QTest::newRow("XDG_RUNTIME_DIR open to others") << "" << true << "";
+        QTest::newRow("open to others") << "0777" << false << "has mode 0777 instead of 0700";
+        QTest::newRow("another owner") << "owner" << false << "belongs to another user (uid 4242)";
+        QTest::newRow("symbolic link") << "link" << false << "is a symbolic link";
+        QTest::newRow("a file") << "file" << false << "is not a folder";
+    }
+    void fallbackFolder() {
+        QFETCH(QString, planted);
+        QFETCH(bool, looseXdg);
+        QFETCH(QString, problem);
+        if (planted == QStringLiteral("owner") && ::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        // Where a link points, and the XDG_RUNTIME_DIR that is not private.
+        const QString elsewhere = temp.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(MakeFolder(elsewhere, 0755));
+        TEnvironmentVariable tmpdir("TMPDIR", temp.path());
+        TEnvironmentVariable xdg("XDG_RUNTIME_DIR",
+                                 looseXdg ? std::optional<QString>(elsewhere) : std::nullopt);
+        const QString fallback = temp.filePath(QStringLiteral("runtime-%1").arg(::getuid()));
+        for (const QString& place :
+             {fallback, temp.filePath(QStringLiteral("runtime-") + UserName())}) {
+            const QByteArray path = QFile::encodeName(place);
+            if (planted == QStringLiteral("ours"))
+                QVERIFY(MakeFolder(place, 0700));
+            else if (planted == QStringLiteral("0777"))
+                QVERIFY(MakeFolder(place, 0777));
+            else if (planted == QStringLiteral("owner"))
+                QVERIFY(MakeFolder(place, 0700) && ::chown(path.constData(), 4242, 4242) == 0);
+            else if (planted == QStringLiteral("link"))
+                QVERIFY(QFile::link(elsewhere, place));
+            else if (planted == QStringLiteral("file"))
+                QVERIFY(QFile(place).open(QIODevice::WriteOnly));
+        }
+
+        QString why;
+        const QString folder = Platform::UserRuntimeDirectory(&why);
+        if (problem.isEmpty()) {
+            QCOMPARE(folder, fallback);
+            struct stat status {};
+            QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &status), 0);
+            QVERIFY(S_ISDIR(status.st_mode));
+            QCOMPARE(status.st_uid, ::geteuid());
+            QCOMPARE(ModeOf(folder), 0700u);
+        } else {
+            QVERIFY2(folder.isEmpty(), qPrintable(folder));
+            QCOMPARE(why, QStringLiteral("The runtime folder %1 %2.").arg(fallback, problem));
+            // Neither the lock nor the socket go there, and the program is
+            // told what is wrong instead of "already running".
+            Platform::TSingleInstanceLock lock(name);
+            QVERIFY(!lock.Acquired());
+            QVERIFY(!lock.HeldByAnotherInstance());
+            QCOMPARE(lock.ErrorString(), why);
+            Platform::TWindowMessageServer server(name, {0x8002}, {});
+            QVERIFY(!server.IsListening());
+        }
+        // Nothing reached through a link or a folder that is not ours.
+        QCOMPARE(ModeOf(elsewhere), 0755u);
+        QVERIFY(QDir(elsewhere).isEmpty());
+    }
+
+    void lockThatCannotBeMadeIsNotAnotherInstance_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder") << "folder"
+                                  << "Is a directory";
+        QTest::newRow("a dangling link") << "link"
+                                         << "it is a symbolic link";
+    }
+    void lockThatCannotBeMadeIsNotAnotherInstance() {
+        QFETCH(QString, planted);
+        QFETCH(QString, reason);
+        const QString file = runtime.filePath(name + QStringLiteral(".lock"));
+        QFile::remove(file);
+        if (planted == QStringLiteral("folder"))
+            QVERIFY(QDir().mkdir(file));
+        else
+            QVERIFY(QFile::link(runtime.filePath(QStringLiteral("nowhere")), file));
+        Platform::TSingleInstanceLock lock(name);
+        const bool acquired = lock.Acquired();
+        QDir().rmdir(file);
+        QFile::remove(file);
+        QVERIFY(!acquired);
+        QVERIFY(!lock.HeldByAnotherInstance());
+        QCOMPARE(lock.ErrorString(),
+                 QStringLiteral("The lock file %1 cannot be created: %2.").arg(file, reason));
+        QVERIFY(!QFileInfo::exists(runtime.filePath(QStringLiteral("nowhere"))));
+    }
+
+    // Peers that connect and say nothing, more of them than the server keeps
+    // open, do not keep a sender out; a connection that said its message is
+    // closed by the server.
+    void silentPeersDoNotBlockTheChannel() {
+        QList<quint32> received;
+        Platform::TWindowMessageServer server(name, {0x8002},
+                                              [&](quint32 message) { received.append(message); },
+                                              {16, std::chrono::hours(1)});
+        QVERIFY(server.IsListening());
+        std::vector<std::unique_ptr<QLocalSocket>> silent;
+        for (int i = 0; i < 200; ++i) {
+            silent.push_back(std::make_unique<QLocalSocket>());
+            silent.back()->connectToServer(server.ServerPath());
+        }
+        const auto count = [&](QLocalSocket::LocalSocketState state) {
+            return std::count_if(silent.begin(), silent.end(),
+                                 [state](const auto& socket) { return socket->state() == state; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(count(QLocalSocket::ConnectingState) == 0 &&
+                                     count(QLocalSocket::ConnectedState) <= 16,
+                                 10000);
+
+        QVERIFY(Platform::SendWindowMessage(name, 0x8002));
+        QTRY_COMPARE(received, QList<quint32>{0x8002});
+
+        QLocalSocket sender;
+        sender.connectToServer(server.ServerPath());
+        QVERIFY(sender.waitForConnected());
+        const char message[4] = {0x02, static_cast<char>(0x80), 0, 0};
+        sender.write(message, 4);
+        QTRY_COMPARE(sender.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(received, (QList<quint32>{0x8002, 0x8002}));
+    }
+
+    void silentPeerIsClosedAfterAWhile() {
+        Platform::TWindowMessageServer server(name, {0x8002}, {},
+                                              {16, std::chrono::milliseconds(50)});
+        QLocalSocket silent;
+        silent.connectToServer(server.ServerPath());
+        QVERIFY(silent.waitForConnected());
+        QTRY_COMPARE(silent.state(), QLocalSocket::UnconnectedState);
+    }
+
+    // QLocalServer gives up its socket when an accept fails, here for want of
+    // a file descriptor; the channel must come back once there are some.
+    void listensAgainAfterAFailedAccept() {
+        QList<quint32> received;
+        Platform::TWindowMessageServer server(
+            name, {0x8002}, [&](quint32 message) { received.append(message); },
+            {16, std::chrono::hours(1), std::chrono::milliseconds(20)});
+        QVERIFY(server.IsListening());
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(server.ServerPath());
+        QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(peer >= 0);
+
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const int lowestFree = ::fcntl(peer, F_DUPFD_CLOEXEC, 0);
+        ::close(lowestFree);
+        rlimit exhausted = saved;
+        exhausted.rlim_cur = rlim_t(lowestFree);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+        const int connected =
+            ::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        const bool lostItsSocket = QTest::qWaitFor([&] { return !server.IsListening(); }, 5000);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        ::close(peer);
+        QCOMPARE(connected, 0);
+        QVERIFY(lostItsSocket);
+
+        QTRY_VERIFY(server.IsListening());
+        QVERIFY(Platform::SendWindowMessage(name, 0x8002));
+        QTRY_COMPARE(received, QList<quint32>{0x8002});
     }
 
     void noServerNoDelivery() {
