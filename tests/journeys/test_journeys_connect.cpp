@@ -160,6 +160,30 @@ private slots:
         QVERIFY(user.Window()->isVisible());
     }
 
+    // Another device goes while the chosen one is probed: the chosen device
+    // keeps its row, and the program works with it, not with whatever now
+    // has its channel number.
+    void otherDeviceGoesDuringTheProbe() {
+        TUser user;
+        user.World().ChangeDevice(
+            UsbBlank, [](Devsim::TDevice& device) { device.Timing[Devsim::TIME_OPEN] = 3000; });
+        user.SetTimeScale(0.2);
+        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [&](QDialog* dialog) {
+            QTimer::singleShot(50, [&user] {
+                user.World().ChangeDevice(UsbWithPassword,
+                                          [](Devsim::TDevice& device) { device.Plugged = false; });
+                Platform::BroadcastDeviceChange();
+            });
+            TUser::ChooseDevice(dialog, UsbBlank);
+        });
+        user.Start();
+        QVERIFY(TUser::WaitUntil([&] { return user.Connected(); }, Patience));
+        QCOMPARE(user.InfoValue(QStringLiteral("Device Serial number")), QString::number(UsbBlank));
+        // The blank device's parameter area was what the program read.
+        QVERIFY(user.Box(QStringLiteral("The parameter area is blank")).has_value());
+        QVERIFY(!user.Box(QStringLiteral("Device communication failure")).has_value());
+    }
+
     void closingWhileTheDeviceOpens() {
         TUser user;
         user.World().ChangeDevice(UsbWithPassword, [](Devsim::TDevice& device) {

@@ -120,31 +120,33 @@ private slots:
         }
     }
 
-    // A scanned network's name that no document can carry: the check names
-    // the field and nothing is written.
-    void adoptANetworkTheDocumentCannotCarry() {
+    // A scanned network taken over into the editor and written; a name that
+    // no document can carry is refused by the check, naming the field, and
+    // nothing is written.
+    void browseAndAdoptANetwork_data() {
+        QTest::addColumn<QString>("ssid");
+        QTest::addColumn<bool>("carried");
+        QTest::newRow("open network") << QStringLiteral("GuestWiFi") << true;
+        QTest::newRow("control character") << QStringLiteral("Lab\x07Net") << false;
+    }
+    void browseAndAdoptANetwork() {
+        QFETCH(QString, ssid);
+        QFETCH(bool, carried);
         TUser user;
-        user.World().Change([](Devsim::TWorld& world) {
-            world.Networks.front().Ssid = "Lab\x07Net";
-            world.Networks.front().Rssi = -30;
-        });
+        user.World().Change(
+            [](Devsim::TWorld& world) { world.Networks.front().Ssid = "Lab\x07Net"; });
         QVERIFY(Connect(user, UsbNoPassword));
         const QString before = Stored(user, UsbNoPassword);
-        user.WhenDialog(QStringLiteral("FormNetworkList"), [](QDialog* dialog) {
+        user.WhenDialog(QStringLiteral("FormNetworkList"), [ssid](QDialog* dialog) {
             auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("ListViewNetworks"));
-            QTreeWidgetItem* row = nullptr;
-            QVERIFY(TUser::WaitUntil(
-                [&] {
-                    return (row = [&]() -> QTreeWidgetItem* {
-                               for (int i = 0; i < list->topLevelItemCount(); ++i)
-                                   if (list->topLevelItem(i)->text(0).startsWith(
-                                           QLatin1String("Lab")))
-                                       return list->topLevelItem(i);
-                               return nullptr;
-                           }()) != nullptr;
-                },
-                Patience));
-            TUser::ClickRow(list, row);
+            const auto row = [&]() -> QTreeWidgetItem* {
+                for (int i = 0; i < list->topLevelItemCount(); ++i)
+                    if (list->topLevelItem(i)->text(0) == ssid)
+                        return list->topLevelItem(i);
+                return nullptr;
+            };
+            QVERIFY(TUser::WaitUntil([&] { return row() != nullptr; }, Patience));
+            TUser::ClickRow(list, row());
             TUser::Click(Child(dialog, "ButtonSelect"));
         });
         user.Answer(QStringLiteral("You have selected the network"), Result::Ok);
@@ -152,18 +154,26 @@ private slots:
         ReadCheckWindow(user, checkWindow);
         user.ShowPage(QStringLiteral("TabSheetConfigure"));
         TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonBrowseNetworks")));
-        QVERIFY(TUser::WaitUntil([&] {
-            return user.Find<QLineEdit>(QStringLiteral("SSIDEdit"))->text() ==
-                   QStringLiteral("Lab\x07Net");
-        }));
-        QVERIFY(Write(user, QStringLiteral("ApplyBtn")));
         QVERIFY(TUser::WaitUntil(
-            [&] {
-                return checkWindow.contains(
-                    QStringLiteral("The SSID contains characters that cannot be stored"));
-            },
-            Patience));
-        QCOMPARE(Stored(user, UsbNoPassword), before);
+            [&] { return user.Find<QLineEdit>(QStringLiteral("SSIDEdit"))->text() == ssid; }));
+        QVERIFY(Write(user, QStringLiteral("ApplyBtn")));
+        if (carried) {
+            QVERIFY(TUser::WaitUntil(
+                [&] {
+                    return Attribute(Stored(user, UsbNoPassword), QStringLiteral("ssid")) == ssid;
+                },
+                Patience));
+            QCOMPARE(Attribute(Stored(user, UsbNoPassword), QStringLiteral("encryption_mode")),
+                     QStringLiteral("OPEN"));
+        } else {
+            QVERIFY(TUser::WaitUntil(
+                [&] {
+                    return checkWindow.contains(
+                        QStringLiteral("The SSID contains characters that cannot be stored"));
+                },
+                Patience));
+            QCOMPARE(Stored(user, UsbNoPassword), before);
+        }
     }
 
     // What would make the document longer than the device can read back is
