@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -295,6 +296,10 @@ void TSelectDeviceDlg::RefreshDeviceList() {
         selectedSerial = RowSerial(selected.first());
         selectedChannelRow = IsChannelRow(selected.first());
     }
+    // While the rows are rebuilt the list has no selection for a moment;
+    // disabling Next for it would move the focus from Next to Cancel, and
+    // the user's Enter would then cancel the wizard.
+    std::optional<QSignalBlocker> rebuilding(DeviceList);
     DeviceList->clear();
     if (RemoteDeviceCount > 0) {
         RemoteLib.nvrDiscoveryOpen(&DiscoveryHandle);
@@ -316,6 +321,7 @@ void TSelectDeviceDlg::RefreshDeviceList() {
         RemoteLib.nvrDiscoveryClose(DiscoveryHandle);
     }
     AddChannelRows();
+    rebuilding.reset();
 
     const int rows = DeviceList->topLevelItemCount();
     if (rows > 0 && PendingSerial == -1) {

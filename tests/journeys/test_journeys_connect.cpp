@@ -143,10 +143,12 @@ private slots:
             pageAfterFailure = dialog->findChild<QTabWidget*>(QStringLiteral("Wiz"))
                                    ->currentWidget()
                                    ->objectName();
-            // The list shows the devices as they are now; the user takes another.
+            // The list shows the devices as they are now, the first selected;
+            // the user takes it with Enter.
             QVERIFY(
                 TUser::WaitUntil([&] { return TUser::DeviceRow(dialog, UsbBlank) == nullptr; }));
-            TUser::ChooseDevice(dialog, UsbNoPassword);
+            QWidget* focus = QApplication::focusWidget();
+            TUser::Press(focus ? focus : dialog, Qt::Key_Return);
         });
         user.Start();
         QVERIFY(TUser::WaitUntil([&] { return user.Connected(); }, Patience));
