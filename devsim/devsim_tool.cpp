@@ -1,6 +1,6 @@
 #include "devsim_tool.h"
 
-#include "app/debug_trace.h"
+#include "core/debug_trace.h"
 #include "device/api/remote_device_info.h"
 #include "device_model.h"
 #include "platform/device_change.h"

@@ -1,13 +1,13 @@
 // Taking a scanned wireless network over into the editor.
 
 #include "app/main_form.h"
-#include "app/message_box.h"
+#include "core/message_box.h"
 #include "device/session_wait.h"
 #include "device/velm_flash.h"
+#include "device/wireless_network.h"
 #include "editor/configure_page.h"
 #include "editor/security_page.h"
 #include "netbrowse/network_list_dialog.h"
-#include "netbrowse/wireless_network.h"
 #include "widgets/message_box_presenter.h"
 
 #include <QCheckBox>

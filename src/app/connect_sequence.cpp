@@ -2,12 +2,15 @@
 // configuration and show it; and the helpers that keep the timers out of the
 // way of longer device operations.
 
-#include "app/debug_trace.h"
 #include "app/device_messages.h"
 #include "app/main_form.h"
-#include "app/message_box.h"
-#include "app/startup_options.h"
+#include "core/debug_trace.h"
+#include "core/message_box.h"
+#include "core/startup_options.h"
+#include "device/device_snapshot.h"
+#include "device/products.h"
 #include "device/session_wait.h"
+#include "device/velm.h"
 #include "device/velm_exceptions.h"
 #include "device/velm_flash.h"
 #include "editor/accessibility_page.h"
@@ -15,10 +18,7 @@
 #include "editor/network_page.h"
 #include "editor/security_page.h"
 #include "editor/settings_page.h"
-#include "select/device_snapshot.h"
-#include "select/products.h"
 #include "select/select_device_dialog.h"
-#include "select/velm.h"
 #include "widgets/message_box_presenter.h"
 #include "widgets/screen_cursor.h"
 

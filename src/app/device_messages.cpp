@@ -1,6 +1,6 @@
 #include "device_messages.h"
 
-#include "app/message_box.h"
+#include "core/message_box.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 #include "status/live_status.h"
 
 #include "app/main_form.h"
-#include "app/startup_options.h"
+#include "core/startup_options.h"
 #include "device/velm_flash.h"
 #include "status/info_list.h"
 #include "status/info_page.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/window_messages.h"
+#include "core/window_messages.h"
 #include "device/net_address.h"
+#include "device/velm.h"
 #include "editor/editor_pages.h"
-#include "select/velm.h"
 
 #include <QMainWindow>
 #include <QStringList>

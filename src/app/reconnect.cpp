@@ -1,8 +1,8 @@
 // Keeping the link to the device up, and the device's removal.
 
 #include "app/main_form.h"
-#include "app/message_box.h"
 #include "app/run_application.h"
+#include "core/message_box.h"
 #include "status/status_page.h"
 
 #include <QCoreApplication>

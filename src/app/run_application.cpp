@@ -2,7 +2,7 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
-#include "app/message_box.h"
+#include "core/message_box.h"
 #include "editor/check_config_result_dialog.h"
 #include "editor/generate_keys_dialog.h"
 #include "platform/single_instance.h"

@@ -1,8 +1,8 @@
 #include "nvrlibxml.h"
 
-#include "app/debug_trace.h"
-#include "app/message_box.h"
 #include "config/config_document.h"
+#include "core/debug_trace.h"
+#include "core/message_box.h"
 #include "device/device_libraries.h"
 #include "device/device_text.h"
 

@@ -1,7 +1,7 @@
 #include "device_libraries.h"
 
-#include "app/debug_trace.h"
-#include "app/exceptions.h"
+#include "core/debug_trace.h"
+#include "core/exceptions.h"
 #include "platform/dynamic_library.h"
 
 #include <QString>

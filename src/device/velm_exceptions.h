@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/exceptions.h"
+#include "core/exceptions.h"
 
 // The device refused the password at an open.
 class TVelmPasswordException : public Exception {

@@ -1,8 +1,8 @@
 #include "velm_flash.h"
 
-#include "app/debug_trace.h"
-#include "app/exceptions.h"
-#include "app/window_messages.h"
+#include "core/debug_trace.h"
+#include "core/exceptions.h"
+#include "core/window_messages.h"
 #include "device/device_libraries.h"
 #include "device/device_text.h"
 #include "platform/clock.h"

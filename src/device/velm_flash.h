@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/net_address.h"
-#include "netbrowse/wireless_network.h"
+#include "device/wireless_network.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "build_config_document.h"
 
 #include "config/config_writer.h"
+#include "device/velm.h"
 #include "editor/check_config_result_dialog.h"
 #include "editor/config_check.h"
-#include "select/velm.h"
 #include "widgets/message_box_presenter.h"
 
 QByteArray BuildConfigDocument(const TEditorSettings& settings, TVelm& device, QWidget* parent) {

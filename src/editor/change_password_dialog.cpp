@@ -1,9 +1,9 @@
 #include "change_password_dialog.h"
 
-#include "app/message_box.h"
 #include "config/config_document.h"
+#include "core/message_box.h"
 #include "device/device_text.h"
-#include "select/velm.h"
+#include "device/velm.h"
 #include "widgets/named_widget.h"
 #include "widgets/password_edit.h"
 

@@ -1,6 +1,6 @@
 #include "configure_page.h"
 
-#include "app/message_box.h"
+#include "core/message_box.h"
 #include "editor/region_channels.h"
 #include "widgets/field_text.h"
 #include "widgets/named_widget.h"

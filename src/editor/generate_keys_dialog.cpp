@@ -1,6 +1,6 @@
 #include "generate_keys_dialog.h"
 
-#include "app/message_box.h"
+#include "core/message_box.h"
 #include "device/device_text.h"
 #include "widgets/named_widget.h"
 #include "widgets/password_edit.h"

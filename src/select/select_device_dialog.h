@@ -1,6 +1,6 @@
 #pragma once
 
-#include "select/velm.h"
+#include "device/velm.h"
 
 #include <QDialog>
 

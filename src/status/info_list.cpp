@@ -1,10 +1,10 @@
 #include "info_list.h"
 
+#include "device/products.h"
 #include "editor/accessibility_page.h"
 #include "editor/configure_page.h"
 #include "editor/network_page.h"
 #include "editor/security_page.h"
-#include "select/products.h"
 #include "status/info_page.h"
 #include "widgets/ip_edit.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "device/net_address.h"
+#include "device/velm.h"
 #include "editor/editor_pages.h"
-#include "select/velm.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "message_box_presenter.h"
 
-#include "app/message_box.h"
+#include "core/message_box.h"
 
 #include <QApplication>
 #include <QDialog>

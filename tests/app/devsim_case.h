@@ -5,13 +5,13 @@
 // snapshot, message boxes answered by the test and pauses that cost nothing.
 
 #include "app/main_form.h"
-#include "app/message_box.h"
-#include "app/startup_options.h"
+#include "core/message_box.h"
+#include "core/startup_options.h"
+#include "device/device_snapshot.h"
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 #include "platform/clock.h"
 #include "platform/window_message.h"
-#include "select/device_snapshot.h"
 
 #include <QCoreApplication>
 

@@ -2,15 +2,15 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
-#include "app/message_box.h"
+#include "core/message_box.h"
 #include "device/device_libraries.h"
+#include "device/wireless_network.h"
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 #include "devsim_case.h"
 #include "editor/configure_page.h"
 #include "editor/security_page.h"
 #include "netbrowse/network_list_dialog.h"
-#include "netbrowse/wireless_network.h"
 #include "platform/window_message.h"
 
 #include <QCheckBox>

@@ -3,9 +3,10 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
-#include "app/message_box.h"
-#include "app/startup_options.h"
-#include "app/window_messages.h"
+#include "core/message_box.h"
+#include "core/startup_options.h"
+#include "core/window_messages.h"
+#include "device/device_snapshot.h"
 #include "device/velm_exceptions.h"
 #include "device/velm_flash.h"
 #include "devsim/devsim_calls.h"
@@ -15,7 +16,6 @@
 #include "editor/configure_page.h"
 #include "platform/clock.h"
 #include "platform/window_message.h"
-#include "select/device_snapshot.h"
 #include "select/select_device_dialog.h"
 #include "select/wrong_password_dialog.h"
 

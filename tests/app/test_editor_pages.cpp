@@ -2,7 +2,7 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
-#include "app/message_box.h"
+#include "core/message_box.h"
 #include "editor/accessibility_page.h"
 #include "editor/change_password_dialog.h"
 #include "editor/configure_page.h"

@@ -1,9 +1,9 @@
 // Filling the editor pages from configuration documents.
 
 #include "app/application.h"
-#include "app/exceptions.h"
 #include "app/main_form.h"
-#include "app/message_box.h"
+#include "core/exceptions.h"
+#include "core/message_box.h"
 #include "device/device_libraries.h"
 #include "devsim/devsim_home.h"
 #include "editor/accessibility_page.h"

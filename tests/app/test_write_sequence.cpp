@@ -2,8 +2,9 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
-#include "app/message_box.h"
-#include "app/startup_options.h"
+#include "core/message_box.h"
+#include "core/startup_options.h"
+#include "device/device_snapshot.h"
 #include "device/session_wait.h"
 #include "device/velm_flash.h"
 #include "devsim/devsim_calls.h"
@@ -15,7 +16,6 @@
 #include "editor/network_page.h"
 #include "platform/clock.h"
 #include "platform/window_message.h"
-#include "select/device_snapshot.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -4,10 +4,10 @@
 // answers of an empty document; a successful one shows at most the warning;
 // keys have the lengths of their kind.
 
-#include "app/message_box.h"
 #include "config/config_document.h"
 #include "config/nvrlibxml.h"
 #include "config/reader_answers.h"
+#include "core/message_box.h"
 #include "device/device_libraries.h"
 #include "platform/debug_output.h"
 

@@ -1,15 +1,15 @@
-#include "app/debug_trace.h"
-#include "app/exceptions.h"
-#include "app/message_box.h"
-#include "app/startup_options.h"
 #include "config/config_writer.h"
 #include "config/editor_settings.h"
 #include "config/nvrlibxml.h"
+#include "core/debug_trace.h"
+#include "core/exceptions.h"
+#include "core/message_box.h"
+#include "core/startup_options.h"
 #include "device/device_libraries.h"
+#include "device/products.h"
+#include "device/velm.h"
 #include "devsim/devsim_home.h"
 #include "platform/debug_output.h"
-#include "select/products.h"
-#include "select/velm.h"
 
 #include <QRegularExpression>
 #include <QTest>

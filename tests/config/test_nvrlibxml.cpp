@@ -1,7 +1,7 @@
-#include "app/message_box.h"
 #include "config/config_document.h"
 #include "config/nvrlibxml.h"
 #include "config/reader_answers.h"
+#include "core/message_box.h"
 #include "device/device_libraries.h"
 #include "device/device_text.h"
 #include "devsim/devsim_home.h"

@@ -1,4 +1,4 @@
-#include "app/exceptions.h"
+#include "core/exceptions.h"
 #include "device/device_libraries.h"
 #include "platform/debug_output.h"
 #include "platform/dynamic_library.h"

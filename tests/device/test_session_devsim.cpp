@@ -1,6 +1,6 @@
 // The device session against the simulated devices.
 
-#include "app/window_messages.h"
+#include "core/window_messages.h"
 #include "device/session_wait.h"
 #include "device/velm_flash.h"
 #include "devsim/devsim_calls.h"

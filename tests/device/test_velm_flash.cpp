@@ -1,5 +1,5 @@
-#include "app/startup_options.h"
-#include "app/window_messages.h"
+#include "core/startup_options.h"
+#include "core/window_messages.h"
 #include "device/velm_flash.h"
 #include "message_counter.h"
 #include "platform/clock.h"

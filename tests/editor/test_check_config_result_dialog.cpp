@@ -1,9 +1,9 @@
-#include "app/message_box.h"
 #include "config/editor_settings.h"
+#include "core/message_box.h"
+#include "device/products.h"
+#include "device/velm.h"
 #include "editor/build_config_document.h"
 #include "editor/check_config_result_dialog.h"
-#include "select/products.h"
-#include "select/velm.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
-#include "app/message_box.h"
+#include "core/message_box.h"
 #include "device/device_libraries.h"
 #include "devsim/devsim_home.h"
 #include "editor/configure_page.h"

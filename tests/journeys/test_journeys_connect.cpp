@@ -4,7 +4,7 @@
 
 #include "app/application.h"
 #include "app/devsim_case.h"
-#include "app/window_messages.h"
+#include "core/window_messages.h"
 #include "device/api/revavi_api.h"
 #include "journeys/user.h"
 #include "platform/device_change.h"

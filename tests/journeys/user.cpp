@@ -2,7 +2,7 @@
 
 #include "app/application.h"
 #include "app/devsim_case.h"
-#include "app/startup_options.h"
+#include "core/startup_options.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/window_message.h"

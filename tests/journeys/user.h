@@ -9,7 +9,7 @@
 // of the program.
 
 #include "app/main_form.h"
-#include "app/message_box.h"
+#include "core/message_box.h"
 #include "devsim/devsim_home.h"
 
 #include <QDialog>

@@ -1,15 +1,15 @@
 // The wireless network browser against the simulated devices, and against the
 // scripted library where a test needs exact control over the scan results.
 
-#include "app/message_box.h"
-#include "app/startup_options.h"
+#include "core/message_box.h"
+#include "core/startup_options.h"
 #include "device/session_fixture.h"
 #include "device/session_wait.h"
 #include "device/velm_flash.h"
+#include "device/wireless_network.h"
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 #include "netbrowse/network_list_dialog.h"
-#include "netbrowse/wireless_network.h"
 #include "platform/clock.h"
 #include "status/rssi_box_filter.h"
 #include "widgets/screen_cursor.h"

@@ -1,12 +1,12 @@
 // The selection dialog against the simulated devices.
 
-#include "app/message_box.h"
-#include "app/startup_options.h"
+#include "core/message_box.h"
+#include "core/startup_options.h"
 #include "device/device_libraries.h"
+#include "device/device_snapshot.h"
 #include "devsim/devsim_home.h"
 #include "platform/clock.h"
 #include "platform/device_change.h"
-#include "select/device_snapshot.h"
 #include "select/select_device_dialog.h"
 #include "select/wizard_page_control.h"
 

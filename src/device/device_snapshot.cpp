@@ -1,6 +1,6 @@
 #include "device_snapshot.h"
 
-#include "app/debug_trace.h"
+#include "core/debug_trace.h"
 #include "device/device_libraries.h"
 
 std::array<RemoteDeviceInfo, MaxRemoteDevices> RemoteDevices;

@@ -1,4 +1,4 @@
-#include "netbrowse/wireless_network.h"
+#include "device/wireless_network.h"
 #include "session_fixture.h"
 
 #include <QTest>

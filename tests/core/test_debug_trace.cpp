@@ -1,5 +1,5 @@
-#include "app/debug_trace.h"
-#include "app/startup_options.h"
+#include "core/debug_trace.h"
+#include "core/startup_options.h"
 #include "platform/debug_output.h"
 
 #include <QTest>

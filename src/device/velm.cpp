@@ -1,7 +1,7 @@
 #include "velm.h"
 
 #include "device/device_libraries.h"
-#include "select/products.h"
+#include "device/products.h"
 
 #include <QSettings>
 

@@ -1,6 +1,6 @@
 #include "debug_trace.h"
 
-#include "app/startup_options.h"
+#include "core/startup_options.h"
 #include "platform/debug_output.h"
 
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
-#include "app/exceptions.h"
-#include "app/startup_options.h"
+#include "core/exceptions.h"
+#include "core/startup_options.h"
 
 #include <QTest>
 

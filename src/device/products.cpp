@@ -1,6 +1,6 @@
 #include "products.h"
 
-#include "app/startup_options.h"
+#include "core/startup_options.h"
 
 namespace {
 

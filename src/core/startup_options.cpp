@@ -1,6 +1,6 @@
 #include "startup_options.h"
 
-#include "app/exceptions.h"
+#include "core/exceptions.h"
 
 #include <charconv>
 

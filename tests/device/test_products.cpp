@@ -1,6 +1,6 @@
-#include "app/startup_options.h"
-#include "select/products.h"
-#include "select/velm.h"
+#include "core/startup_options.h"
+#include "device/products.h"
+#include "device/velm.h"
 
 #include <QSettings>
 #include <QStandardPaths>
