@@ -8,6 +8,7 @@
 #include "device/device_snapshot.h"
 #include "device/device_text.h"
 #include "device/session_wait.h"
+#include "device/channel_facts.h"
 #include "device/velm.h"
 #include "device/velm_exceptions.h"
 #include "device/velm_flash.h"

@@ -1,6 +1,5 @@
 #include "products.h"
 
-#include "core/startup_options.h"
 
 namespace {
 
@@ -44,8 +43,8 @@ QString ProductName(std::uint32_t eanLow) {
                                     : QStringLiteral("(Unknown product name)");
 }
 
-bool IsListedProduct(std::uint32_t eanHigh, std::uint32_t eanLow) {
-    if (StartupOptions().AnyDevice)
+bool IsListedProduct(std::uint32_t eanHigh, std::uint32_t eanLow, bool anyDevice) {
+    if (anyDevice)
         return true;
     return eanHigh == MakerEanHigh && IsKnownProduct(eanLow);
 }

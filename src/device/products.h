@@ -29,9 +29,9 @@ bool IsKnownProduct(std::uint32_t eanLow);
 QString ProductName(std::uint32_t eanLow);
 
 // Whether the device list shows a channel with this product number: the
-// known products of the maker, or with "-anydevice" every product of the
-// maker.
-bool IsListedProduct(std::uint32_t eanHigh, std::uint32_t eanLow);
+// known products of the maker, or with anyDevice ("-anydevice") every
+// product of the maker.
+bool IsListedProduct(std::uint32_t eanHigh, std::uint32_t eanLow, bool anyDevice);
 
 // The product number as its digits grouped 2-5-5-1 ("20-55510-00104-5").
 QString EanText(std::uint32_t eanHigh, std::uint32_t eanLow);

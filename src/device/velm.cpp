@@ -1,6 +1,6 @@
 #include "velm.h"
 
-#include "device/device_libraries.h"
+#include "device/channel_facts.h"
 #include "device/products.h"
 
 #include <QSettings>
@@ -8,14 +8,17 @@
 bool DeviceKind(std::int32_t hardwareType, std::uint32_t eanLow, const QString& driverName,
                 std::int32_t& hwType, std::uint8_t& isRemote) {
     isRemote = 0;
-    switch (hardwareType) {
-    case 48:
+    const std::optional<TCardType> card = CardTypeOf(std::uint32_t(hardwareType));
+    if (!card)
+        return false;
+    switch (*card) {
+    case TCardType::Legacy:
         hwType = HwTypeLegacy;
         return true;
-    case 58:
+    case TCardType::UsbWireless:
         hwType = HwTypeUsbWireless;
         return true;
-    case 64:
+    case TCardType::Usb:
         // Network drivers are named "ncanyr...": their sixth character is 'r'.
         if (eanLow == EanHallgardLink3) {
             hwType = HwTypeHallgardLink3;
@@ -26,13 +29,12 @@ bool DeviceKind(std::int32_t hardwareType, std::uint32_t eanLow, const QString& 
             hwType = HwTypeUsb;
         }
         return true;
-    case 70:
+    case TCardType::Network:
         hwType = HwTypeNetwork;
         isRemote = 1;
         return true;
-    default:
-        return false;
     }
+    return false;
 }
 
 QString PasswordToSend(const QString& typed) {
@@ -45,18 +47,4 @@ QString OverlongPasswordSubstitute() {
     return QSettings()
         .value(QStringLiteral("Login/OverlongPasswordSubstitute"), QStringLiteral("zeroVovu"))
         .toString();
-}
-
-bool ChannelHoldsDevice(std::int32_t channel, std::int32_t serialNumber) {
-    if (!BusLib.busGetNumberOfChannels || !BusLib.busGetChannelData)
-        return false;
-    std::int32_t channels = 0;
-    BusLib.busGetNumberOfChannels(&channels);
-    if (channel < 0 || channel >= channels)
-        return false;
-    std::uint32_t onCard = 1;
-    std::uint32_t serial = 0;
-    BusLib.busGetChannelData(channel, BUS_CHANNELDATA_CHAN_NO_ON_CARD, &onCard, sizeof onCard);
-    BusLib.busGetChannelData(channel, BUS_CHANNELDATA_CARD_SERIAL_NO, &serial, sizeof serial);
-    return onCard == 0 && std::int32_t(serial) == serialNumber;
 }

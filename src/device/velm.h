@@ -36,12 +36,6 @@ struct TVelm {
 bool DeviceKind(std::int32_t hardwareType, std::uint32_t eanLow, const QString& driverName,
                 std::int32_t& hwType, std::uint8_t& isRemote);
 
-// Whether the driver's channel, as it enumerated the channels last, still
-// belongs to the device with this serial number. Channel numbers move when
-// devices come and go and the driver enumerates anew, so the number the user
-// chose may meanwhile name another device.
-bool ChannelHoldsDevice(std::int32_t channel, std::int32_t serialNumber);
-
 // The longest password a device takes, and what is sent instead of a longer one.
 inline constexpr int MaxPasswordLength = 31;
 QString PasswordToSend(const QString& typed);

@@ -2,6 +2,8 @@
 
 #include "core/debug_trace.h"
 #include "core/message_box.h"
+#include "core/startup_options.h"
+#include "device/channel_facts.h"
 #include "device/device_libraries.h"
 #include "device/device_snapshot.h"
 #include "device/device_text.h"
@@ -61,18 +63,6 @@ QString UsageStateText(std::uint32_t state) {
     default:
         return QString();
     }
-}
-
-std::uint32_t ChannelWord(std::int32_t channel, std::int32_t item) {
-    std::uint32_t value = 0;
-    BusLib.busGetChannelData(channel, item, &value, sizeof value);
-    return value;
-}
-
-QString ChannelText(std::int32_t channel, std::int32_t item, int size) {
-    std::vector<char> buffer(static_cast<size_t>(size), '\0');
-    BusLib.busGetChannelData(channel, item, buffer.data(), size);
-    return FromDeviceText(buffer.data(), buffer.size());
 }
 
 QString HallgardNotAllowed() {
@@ -359,39 +349,24 @@ void TSelectDeviceDlg::RefreshDeviceList() {
 }
 
 void TSelectDeviceDlg::AddChannelRows() {
-    std::int32_t channels = 0;
-    BusLib.busGetNumberOfChannels(&channels);
-    for (std::int32_t channel = 0; channel < channels; ++channel) {
-        // One row per device, for its first channel.
-        if (ChannelWord(channel, BUS_CHANNELDATA_CHAN_NO_ON_CARD) != 0)
-            continue;
-        const std::uint32_t hardwareType = ChannelWord(channel, BUS_CHANNELDATA_CARD_TYPE);
-        if (hardwareType != 58 && hardwareType != 64 && hardwareType != 70)
-            continue;
-        const std::uint32_t capabilities = ChannelWord(channel, BUS_CHANNELDATA_CHANNEL_CAP);
-        std::uint32_t ean[2] = {};
-        BusLib.busGetChannelData(channel, BUS_CHANNELDATA_CARD_UPC_NO, ean, sizeof ean);
-        const std::uint32_t serial = ChannelWord(channel, BUS_CHANNELDATA_CARD_SERIAL_NO);
-        const std::uint32_t usbPort = ChannelWord(channel, BUS_CHANNELDATA_USB_PORT);
-        if (!IsListedProduct(ean[1], ean[0]) || ean[1] != MakerEanHigh)
-            continue;
-
+    for (const TChannelFacts& channel : ListedChannels(StartupOptions().AnyDevice)) {
+        const std::uint32_t serial = channel.SerialNumber;
         auto* row = new QTreeWidgetItem(DeviceList);
-        QString caption = ProductName(ean[0]);
-        if (capabilities & BUS_CHANNEL_CAP_REMOTE) {
-            row->setText(ColumnLocation,
-                         ChannelText(channel, BUS_CHANNELDATA_REMOTE_HOST_NAME, 65));
+        QString caption = ProductName(channel.EanLow);
+        if (channel.IsRemote()) {
+            row->setText(ColumnLocation, channel.RemoteHostName);
             caption += QStringLiteral(" (Remote)");
         } else {
-            row->setText(ColumnLocation, QStringLiteral("USB port %1").arg(usbPort));
+            row->setText(ColumnLocation, QStringLiteral("USB port %1").arg(channel.UsbPort));
         }
         row->setText(ColumnDevice, caption);
         row->setText(ColumnSerial, QString::number(serial));
-        row->setData(ColumnDevice, Qt::UserRole, int(channel));
+        row->setData(ColumnDevice, Qt::UserRole, int(channel.Channel));
         AlignRow(row);
 
         if (RemoteDeviceCount > 0) {
-            if (QTreeWidgetItem* found = FindDiscoveryRow(QString::number(serial), ean[0])) {
+            if (QTreeWidgetItem* found =
+                    FindDiscoveryRow(QString::number(serial), channel.EanLow)) {
                 row->setText(ColumnStatus, QStringLiteral("Connected"));
                 delete found;
             }
@@ -710,31 +685,11 @@ QString TSelectDeviceDlg::TypedPassword() {
 
 bool TSelectDeviceDlg::GetChannelDevice(TVelm& Device, std::int32_t Channel) {
     RefreshBusDriver();
-    std::int32_t channels = 0;
-    BusLib.busGetNumberOfChannels(&channels);
-    if (Channel < 0 || Channel >= channels)
+    std::optional<TVelm> device = ReadChannelDevice(Channel);
+    if (!device)
         return false;
-    if (ChannelWord(Channel, BUS_CHANNELDATA_CHAN_NO_ON_CARD) != 0)
-        return false;
-    const std::int32_t hardwareType = std::int32_t(ChannelWord(Channel, BUS_CHANNELDATA_CARD_TYPE));
-    if (hardwareType != 48 && hardwareType != 58 && hardwareType != 64 && hardwareType != 70)
-        return false;
-
-    TVelm device = Device;
-    device.Description = ChannelText(Channel, BUS_CHANNELDATA_DEVDESCR_ASCII, 256);
-    device.CardNumber = std::int32_t(ChannelWord(Channel, BUS_CHANNELDATA_CARD_NUMBER));
-    device.DriverName = ChannelText(Channel, BUS_CHANNELDATA_DRIVER_NAME, 256);
-    device.SerialNumber = std::int32_t(ChannelWord(Channel, BUS_CHANNELDATA_CARD_SERIAL_NO));
-    std::uint32_t ean[2] = {};
-    BusLib.busGetChannelData(Channel, BUS_CHANNELDATA_CARD_UPC_NO, ean, sizeof ean);
-    device.EanLow = ean[0];
-    device.EanHigh = ean[1];
-    BusLib.busGetChannelData(Channel, BUS_CHANNELDATA_CARD_FIRMWARE_REV,
-                             device.FirmwareRevision.data(), sizeof device.FirmwareRevision);
-    device.Password = TypedPassword();
-    DeviceKind(hardwareType, device.EanLow, device.DriverName, device.HWType, device.IsRemote);
-    device.Channel = Channel;
-    Device = device;
+    device->Password = TypedPassword();
+    Device = *device;
     return true;
 }
 

@@ -1,4 +1,3 @@
-#include "core/startup_options.h"
 #include "device/products.h"
 #include "device/velm.h"
 
@@ -10,7 +9,6 @@ class TestProducts : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { SetStartupOptions({}); }
 
     void listing_data() {
         QTest::addColumn<quint32>("high");
@@ -34,10 +32,7 @@ private slots:
         QFETCH(quint32, high);
         QFETCH(quint32, low);
         QFETCH(bool, anyDevice);
-        TStartupOptions options;
-        options.AnyDevice = anyDevice;
-        SetStartupOptions(options);
-        QTEST(IsListedProduct(high, low), "listed");
+        QTEST(IsListedProduct(high, low, anyDevice), "listed");
         QTEST(ProductName(low), "name");
     }
 
