@@ -208,23 +208,9 @@ void TMainForm::FormCreate() {
 
     PageControlMain->setCurrentWidget(TabSheetInfo);
 
-    QComboBox* encryption = SecurityPage->EncrypComboBox;
-    encryption->clear();
-    encryption->addItem(QStringLiteral("Open"), 0);
-    encryption->addItem(QStringLiteral("WEP (64-bit)"), 1);
-    encryption->addItem(QStringLiteral("WEP (128-bit)"), 2);
-    encryption->addItem(QStringLiteral("WPA-PSK"), 4);
-    encryption->addItem(QStringLiteral("WPA2-PSK"), 5);
-    encryption->setCurrentIndex(encryption->findData(5));
+    SecurityPage->FillItems();
 
-    QComboBox* region = ConfigurePage->RegDomainComboBox;
-    region->clear();
-    region->addItem(QStringLiteral("World"), 3);
-    region->addItem(QStringLiteral("North America (FCC)"), 2);
-    region->addItem(QStringLiteral("Europe (ETSI)"), 1);
-    region->addItem(QStringLiteral("Japan (TELEC)"), 0);
-    region->addItem(QStringLiteral("China (MII)"), 4);
-    region->setCurrentIndex(-1);
+    ConfigurePage->FillItems();
 
     SetTabVisible(TabSheetConfigure, false);
     SetTabVisible(TabSheetSecurity, false);

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/encryption_modes.h"
+
 #include <QString>
 #include <QStringView>
 
+#include <array>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -124,9 +128,7 @@ inline constexpr int WpaKeyDigits = 64;
 
 // The numeric codes of the enumerations. The editor's combo boxes carry them
 // as item data.
-namespace EncryptionMode {
-enum : int { Open = 0, Wep64 = 1, Wep128 = 2, Wpa = 4, Wpa2 = 5 }; // 3 is unused
-}
+namespace EncryptionMode = ::EncryptionMode;
 namespace OperationMode {
 enum : int { Infrastructure = 0, Adhoc = 1, Any = 2 };
 }
@@ -184,11 +186,13 @@ inline constexpr TWordCode AccessLevelWords[] = {
     {"PROTECTED", AccessLevel::Protected},
     {"PRIVATE", AccessLevel::Private},
 };
-inline constexpr TWordCode EncryptionModeWords[] = {
-    {"OPEN", EncryptionMode::Open},     {"WEP64", EncryptionMode::Wep64},
-    {"WEP128", EncryptionMode::Wep128}, {"WPA", EncryptionMode::Wpa},
-    {"WPA2", EncryptionMode::Wpa2},
-};
+// The words of the encryption modes' one table, in its order.
+inline constexpr auto EncryptionModeWords = [] {
+    std::array<TWordCode, std::size(EncryptionMode::Modes)> words{};
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = {EncryptionMode::Modes[i].Word, EncryptionMode::Modes[i].Code};
+    return words;
+}();
 inline constexpr TWordCode CipherWords[] = {
     {"TKIP", Cipher::Tkip},
     {"AES", Cipher::Aes},

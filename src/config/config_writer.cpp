@@ -56,21 +56,6 @@ int AccessLevelCode(int level) {
     return CD::AccessLevel::Private;
 }
 
-// OpModeComboBox holds "Infrastructure" and "AdHoc"; no selection means any.
-int OperationModeCode(int position) {
-    if (position == 0)
-        return CD::OperationMode::Infrastructure;
-    if (position == 1)
-        return CD::OperationMode::Adhoc;
-    return CD::OperationMode::Any;
-}
-
-// The cipher and authentication combo boxes name the second choice in their
-// second item.
-int CipherCode(int position) {
-    return position == 1 ? CD::Cipher::Aes : CD::Cipher::Tkip;
-}
-
 // Keys or a passphrase for the open WPA_WPA2 or WEP64_WEP128 element. With a
 // placeholder in the key edits the device keeps the keys it has, so neither
 // is written.
@@ -82,7 +67,7 @@ void WriteKeyMaterial(TConfigXmlWriter& xml, const TEditorSettings& settings, in
         return;
     }
     const auto& keys = settings.Keys;
-    if (mode == CD::EncryptionMode::Wpa || mode == CD::EncryptionMode::Wpa2) {
+    if (CD::EncryptionMode::IsWpa(mode)) {
         const QString& key = mode == CD::EncryptionMode::Wpa ? keys[4] : keys[5];
         if (!key.isEmpty())
             xml.WriteXmlAttribute(Attribute::Key, key);
@@ -100,23 +85,24 @@ void WriteKeyMaterial(TConfigXmlWriter& xml, const TEditorSettings& settings, in
 }
 
 void WriteNetworkSecurity(TConfigXmlWriter& xml, const TEditorSettings& settings) {
-    const int mode = settings.EncryptionModeCode();
+    const int mode = settings.EncryptionMode;
     xml.StartXmlElement(Element::NetworkSecurity);
     xml.WriteXmlAttribute(Attribute::EncryptionMode, TrevAviXML::EncryptionModeText(mode));
-    if (mode == CD::EncryptionMode::Wpa || mode == CD::EncryptionMode::Wpa2) {
+    if (CD::EncryptionMode::IsWpa(mode)) {
         xml.StartXmlElement(Element::WpaWpa2);
         xml.WriteXmlAttribute(Attribute::GroupEncryption,
-                              TrevAviXML::CipherText(CipherCode(settings.GroupCipherIndex)));
+                              TrevAviXML::CipherText(settings.GroupCipher));
         xml.WriteXmlAttribute(Attribute::PairwiseEncryption,
-                              TrevAviXML::CipherText(CipherCode(settings.PairwiseCipherIndex)));
+                              TrevAviXML::CipherText(settings.PairwiseCipher));
         WriteKeyMaterial(xml, settings, mode);
         xml.EndXmlElement();
-    } else if (mode == CD::EncryptionMode::Wep64 || mode == CD::EncryptionMode::Wep128) {
+    } else if (CD::EncryptionMode::IsWep(mode)) {
         xml.StartXmlElement(Element::Wep64Wep128);
         xml.WriteXmlAttribute(Attribute::AuthenticationType,
-                              TrevAviXML::AuthenticationTypeText(settings.AuthenticationIndex == 1
-                                                                     ? CD::Authentication::SharedKey
-                                                                     : CD::Authentication::Open));
+                              TrevAviXML::AuthenticationTypeText(
+                                  settings.Authentication == CD::Authentication::SharedKey
+                                      ? CD::Authentication::SharedKey
+                                      : CD::Authentication::Open));
         xml.WriteXmlAttribute(Attribute::ActiveKey, QString::number(settings.ActiveKey));
         WriteKeyMaterial(xml, settings, mode);
         xml.EndXmlElement();
@@ -249,8 +235,10 @@ QByteArray WriteConfigDocument(const TEditorSettings& settings, TVelm& device) {
     xml.StartXmlElement(Element::Network);
     xml.WriteXmlAttribute(Attribute::Ssid, settings.Ssid);
     xml.WriteXmlAttribute(Attribute::OperationMode,
-                          TrevAviXML::OperationModeText(OperationModeCode(settings.OpModeIndex)));
-    xml.WriteXmlAttribute(Attribute::Channel, settings.ChannelText);
+                          TrevAviXML::OperationModeText(settings.OperationMode));
+    // No channel selected: an empty word.
+    xml.WriteXmlAttribute(Attribute::Channel,
+                          settings.Channel > 0 ? QString::number(settings.Channel) : QString());
     xml.WriteXmlAttribute(Attribute::SearchAllChannels, YesNo(settings.SearchAllChannels));
     xml.WriteXmlAttribute(Attribute::DeviceName, settings.DeviceName);
     if (makersNumber) {

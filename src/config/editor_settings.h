@@ -6,17 +6,19 @@
 
 #include <array>
 #include <cstdint>
-#include <iterator>
 
 // The editor's settings as its controls hold them, gathered in one record so
 // that the configuration check and the document writer need no window. The
-// main window fills it from its pages; names follow the controls.
+// pages fill it; names follow the controls, and the choices of lists are held
+// as the document's codes, not as places in the lists.
 struct TEditorSettings {
     // Configuration page.
     QString Ssid;            // SSIDEdit
     bool SsidEnabled = true; // SSIDEdit is disabled for the Ethernet family
-    int OpModeIndex = 0;     // OpModeComboBox position: 0 Infrastructure, 1 AdHoc, -1 none
-    QString ChannelText;     // ChannelComboBox text, "1".."14"; empty when none
+    // Operation mode code of OpModeComboBox: "Infrastructure", "AdHoc", or
+    // "ANY" when none is selected.
+    int OperationMode = ConfigDocument::OperationMode::Infrastructure;
+    int Channel = 0; // ChannelComboBox, 1 to 14; 0 when none is selected
     bool SearchAllChannels = true;
     int RegionCode = -1; // code of the RegDomainComboBox item; -1 when none is selected
 
@@ -34,24 +36,18 @@ struct TEditorSettings {
     QString MtuText;    // MTUEdit
 
     // Security page.
-    int EncryptionIndex = 4;     // EncrypComboBox position 0..4 (codes 0,1,2,4,5); -1 none
+    // Encryption mode code of the selected EncrypComboBox item; "Open" when
+    // none is selected.
+    int EncryptionMode = ConfigDocument::EncryptionMode::Wpa2;
     std::array<QString, 6> Keys; // KeyEdit1..KeyEdit6
     int ActiveKey = 1;           // the checked RadioButtonKey1..4
-    int AuthenticationIndex = 0; // AuthenComboBox: 0 open system, 1 shared key
-    int GroupCipherIndex = 0;    // ComboBoxGroupEnc: 0 TKIP, 1 AES
-    int PairwiseCipherIndex = 0; // ComboBoxPairwiseEnc: 0 TKIP, 1 AES
+    // AuthenComboBox: open system, or shared key for its second item.
+    int Authentication = ConfigDocument::Authentication::Open;
+    // ComboBoxGroupEnc and ComboBoxPairwiseEnc: TKIP, or AES for the second item.
+    int GroupCipher = ConfigDocument::Cipher::Tkip;
+    int PairwiseCipher = ConfigDocument::Cipher::Tkip;
     bool KeyPlaceholder = false; // the key edits stand for keys the device keeps
     QString PendingPassphrase;   // keys come from this passphrase
-
-    // The encryption mode code of the selected EncrypComboBox item; "Open"
-    // when none is selected. The list has no item for code 3.
-    int EncryptionModeCode() const {
-        namespace EM = ConfigDocument::EncryptionMode;
-        static constexpr int Codes[] = {EM::Open, EM::Wep64, EM::Wep128, EM::Wpa, EM::Wpa2};
-        return EncryptionIndex >= 0 && EncryptionIndex < int(std::size(Codes))
-                   ? Codes[EncryptionIndex]
-                   : EM::Open;
-    }
 
     // Accessibility page.
     int AccessLevel = 1;           // 1 RBPublic, 2 RBProtected, 3 RBPrivate

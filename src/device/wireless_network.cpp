@@ -1,5 +1,6 @@
 #include "wireless_network.h"
 
+#include "core/encryption_modes.h"
 #include "device/device_libraries.h"
 #include "device/device_text.h"
 #include "device/net_address.h"
@@ -80,15 +81,15 @@ int TWirelessNetwork::OperationalModeIndex() const {
 
 int TWirelessNetwork::EncryptionModeIndex() const {
     if (HasRsn() && LowestNibble(RsnInfo) == AuthenticationPsk)
-        return 4;
+        return EncryptionMode::Position(EncryptionMode::Wpa2);
     if (HasWpa() && LowestNibble(WpaInfo) == AuthenticationPsk)
-        return 3;
+        return EncryptionMode::Position(EncryptionMode::Wpa);
     if (HasWpa() || HasRsn())
         return -1;
     // A protected network without WPA elements is taken as WEP with 128-bit keys.
     if (Capability & CapabilityPrivacy)
-        return 2;
-    return 0;
+        return EncryptionMode::Position(EncryptionMode::Wep128);
+    return EncryptionMode::Position(EncryptionMode::Open);
 }
 
 QString TWirelessNetwork::OperationalModeText() const {

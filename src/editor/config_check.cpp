@@ -74,7 +74,7 @@ std::vector<TWrittenText> WrittenTexts(const TEditorSettings& s) {
     };
     if (s.EncryptTraffic)
         texts.push_back({"CAN encryption password", "Accessibility", s.CanEncryptionPassword});
-    if (!s.KeyPlaceholder && s.EncryptionModeCode() != CD::EncryptionMode::Open)
+    if (!s.KeyPlaceholder && s.EncryptionMode != CD::EncryptionMode::Open)
         texts.push_back({"passphrase", "Security", s.PendingPassphrase});
     return texts;
 }
@@ -178,7 +178,7 @@ bool CheckConfig(const TEditorSettings& settings, QStringList& messages) {
     // written, so there is nothing to check.
     if (!settings.KeyPlaceholder) {
         const auto& keys = settings.Keys;
-        const int mode = settings.EncryptionModeCode();
+        const int mode = settings.EncryptionMode;
         switch (mode) {
         case CD::EncryptionMode::Wep64:
         case CD::EncryptionMode::Wep128: {

@@ -1,5 +1,6 @@
 #include "configure_page.h"
 
+#include "config/config_document.h"
 #include "core/message_box.h"
 #include "editor/region_channels.h"
 #include "widgets/field_text.h"
@@ -71,6 +72,17 @@ TConfigurePage::TConfigurePage(QWidget* parent) : QWidget(parent) {
     layout->addWidget(new QLabel(QStringLiteral("*")));
     layout->addWidget(note);
     layout->addStretch(1);
+}
+
+void TConfigurePage::FillItems() {
+    namespace Region = ConfigDocument::Region;
+    RegDomainComboBox->clear();
+    RegDomainComboBox->addItem(QStringLiteral("World"), int(Region::World));
+    RegDomainComboBox->addItem(QStringLiteral("North America (FCC)"), int(Region::NorthAmericaFcc));
+    RegDomainComboBox->addItem(QStringLiteral("Europe (ETSI)"), int(Region::EuropeEtsi));
+    RegDomainComboBox->addItem(QStringLiteral("Japan (TELEC)"), int(Region::JapanTelec));
+    RegDomainComboBox->addItem(QStringLiteral("China (MII)"), int(Region::ChinaMii));
+    RegDomainComboBox->setCurrentIndex(-1);
 }
 
 int TConfigurePage::SelectedRegionCode() const {

@@ -15,6 +15,9 @@ public:
     explicit TConfigurePage(QWidget* parent = nullptr);
 
     // The region code of the selected region, 1 (Europe) when none is.
+    // Replaces the region list's items by the regions, each carrying its
+    // code; none is selected until the editor is filled.
+    void FillItems();
     int SelectedRegionCode() const;
     // The selected channel number, 0 when none is.
     int SelectedChannel() const;

@@ -19,21 +19,13 @@
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 namespace {
 
-// Positions of the encryption list against the document's mode codes.
-constexpr int EncryptionCodes[] = {0, 1, 2, 4, 5};
-constexpr int CipherAes = 4;
-
-int EncryptionPosition(int code) {
-    for (int position = 0; position < 5; ++position)
-        if (EncryptionCodes[position] == code)
-            return position;
-    return 0;
-}
+namespace CD = ConfigDocument;
 
 // xml.txt is replaced, never written through: a link planted under that name
 // would have its target overwritten. The text goes to a new file beside it,
@@ -74,12 +66,12 @@ void FillKeys(const TEditorPages& pages, const TrevAviXML& reader, const TFillSo
     }
     security->KeyPlaceholder = false;
     switch (security->SelectedEncryptionCode()) {
-    case 1:
+    case EncryptionMode::Wep64:
         for (int index = 0; index < 4; ++index)
             security->ShowKey(security->WepKeyEdits[index], reader.GetWepKey(index),
                               source.DefaultsInUse);
         break;
-    case 2: {
+    case EncryptionMode::Wep128: {
         // One 128-bit key for all four places; the placeholder rule once.
         security->ShowKey(security->KeyEdit1, reader.GetWepKey(4), source.DefaultsInUse);
         for (int index = 1; index < 4; ++index)
@@ -87,8 +79,9 @@ void FillKeys(const TEditorPages& pages, const TrevAviXML& reader, const TFillSo
         break;
     }
     default:
-        security->ShowKey(security->SelectedEncryptionCode() == 4 ? security->KeyEdit5
-                                                                  : security->KeyEdit6,
+        security->ShowKey(security->SelectedEncryptionCode() == EncryptionMode::Wpa
+                              ? security->KeyEdit5
+                              : security->KeyEdit6,
                           reader.GetWpaKey(reader.GetSsid()), source.DefaultsInUse);
         break;
     }
@@ -117,10 +110,13 @@ TFillResult FillEditor(const TEditorPages& pages, const TFillSource& source) {
     TSettingsPage* settings = pages.Settings;
 
     SetStoredText(configure->SSIDEdit, reader.GetSsid());
-    security->EncrypComboBox->setCurrentIndex(EncryptionPosition(reader.GetEncryptionMode()));
-    security->ComboBoxGroupEnc->setCurrentIndex(reader.GetGroupEncryption() == CipherAes ? 1 : 0);
-    security->ComboBoxPairwiseEnc->setCurrentIndex(reader.GetPairwiseEncryption() == CipherAes ? 1
+    // A code without a mode shows as "Open".
+    security->EncrypComboBox->setCurrentIndex(
+        std::max(0, EncryptionMode::Position(reader.GetEncryptionMode())));
+    security->ComboBoxGroupEnc->setCurrentIndex(reader.GetGroupEncryption() == CD::Cipher::Aes ? 1
                                                                                                : 0);
+    security->ComboBoxPairwiseEnc->setCurrentIndex(
+        reader.GetPairwiseEncryption() == CD::Cipher::Aes ? 1 : 0);
 
     const QString trafficType = reader.GetTrafficEncryptionType();
     if (trafficType != QLatin1String("NONE") && !trafficType.isEmpty()) {
@@ -238,10 +234,21 @@ TEditorSettings GatherSettings(const TEditorPages& pages, const QString& profile
     // Disabled for the Ethernet family. The window itself is disabled while
     // OK writes, which must not count here.
     s.SsidEnabled = configure->SSIDEdit->isEnabledTo(configure);
-    s.OpModeIndex = configure->OpModeComboBox->currentIndex();
-    s.ChannelText = configure->ChannelComboBox->currentIndex() < 0
-                        ? QString()
-                        : configure->ChannelComboBox->currentText();
+    // The operation mode list holds "Infrastructure" and "AdHoc"; no
+    // selection means any.
+    switch (configure->OpModeComboBox->currentIndex()) {
+    case 0:
+        s.OperationMode = CD::OperationMode::Infrastructure;
+        break;
+    case 1:
+        s.OperationMode = CD::OperationMode::Adhoc;
+        break;
+    default:
+        s.OperationMode = CD::OperationMode::Any;
+        break;
+    }
+    // The channel list holds "1" to "14" in order.
+    s.Channel = configure->ChannelComboBox->currentIndex() + 1;
     s.SearchAllChannels = configure->CheckBoxSearchAllChannels->isChecked();
     s.RegionCode = configure->RegDomainComboBox->currentIndex() < 0
                        ? -1
@@ -259,14 +266,18 @@ TEditorSettings GatherSettings(const TEditorPages& pages, const QString& profile
     s.PortText = network->IpPortNumber->text();
     s.MtuText = network->MTUEdit->text();
 
-    s.EncryptionIndex = security->EncrypComboBox->currentIndex();
+    s.EncryptionMode = EncryptionMode::CodeAt(security->EncrypComboBox->currentIndex());
     const auto keys = security->KeyEdits();
     for (size_t i = 0; i < keys.size(); ++i)
         s.Keys[i] = keys[i]->text();
     s.ActiveKey = security->ActiveKey();
-    s.AuthenticationIndex = security->AuthenComboBox->currentIndex();
-    s.GroupCipherIndex = security->ComboBoxGroupEnc->currentIndex();
-    s.PairwiseCipherIndex = security->ComboBoxPairwiseEnc->currentIndex();
+    // The second item of each list names the second choice.
+    s.Authentication = security->AuthenComboBox->currentIndex() == 1 ? CD::Authentication::SharedKey
+                                                                     : CD::Authentication::Open;
+    s.GroupCipher =
+        security->ComboBoxGroupEnc->currentIndex() == 1 ? CD::Cipher::Aes : CD::Cipher::Tkip;
+    s.PairwiseCipher =
+        security->ComboBoxPairwiseEnc->currentIndex() == 1 ? CD::Cipher::Aes : CD::Cipher::Tkip;
     s.KeyPlaceholder = security->KeyPlaceholder;
     s.PendingPassphrase = security->PendingPassphrase;
 

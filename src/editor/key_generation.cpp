@@ -1,5 +1,6 @@
 #include "key_generation.h"
 
+#include "core/encryption_modes.h"
 #include "device/device_libraries.h"
 #include "device/device_text.h"
 #include "editor/configure_page.h"
@@ -35,11 +36,11 @@ void GenerateWepKeys(const QByteArray& passphrase, TSecurityPage& security) {
                                             key128.data());
     // Only a WEP mode shows WEP keys; for the others they are dropped.
     switch (security.SelectedEncryptionCode()) {
-    case 1:
+    case EncryptionMode::Wep64:
         for (std::size_t i = 0; i < keys64.size(); ++i)
             security.WepKeyEdits[i]->setText(KeyText(keys64[i]));
         break;
-    case 2:
+    case EncryptionMode::Wep128:
         for (QLineEdit* edit : security.WepKeyEdits)
             edit->setText(KeyText(key128));
         break;

@@ -1,5 +1,6 @@
 #include "security_page.h"
 
+#include "core/encryption_modes.h"
 #include "widgets/named_widget.h"
 
 #include <QComboBox>
@@ -105,6 +106,14 @@ std::array<QLineEdit*, 6> TSecurityPage::KeyEdits() const {
     return {KeyEdit1, KeyEdit2, KeyEdit3, KeyEdit4, KeyEdit5, KeyEdit6};
 }
 
+void TSecurityPage::FillItems() {
+    EncrypComboBox->clear();
+    for (const EncryptionMode::TMode& mode : EncryptionMode::Modes)
+        EncrypComboBox->addItem(
+            QString::fromLatin1(mode.Caption.data(), qsizetype(mode.Caption.size())), mode.Code);
+    EncrypComboBox->setCurrentIndex(EncryptionMode::Position(EncryptionMode::Wpa2));
+}
+
 int TSecurityPage::SelectedEncryptionCode() const {
     return EncrypComboBox->currentIndex() < 0 ? -1 : EncrypComboBox->currentData().toInt();
 }
@@ -149,10 +158,10 @@ void TSecurityPage::EncrypComboBoxChange() {
         control->setEnabled(true);
 
     const int code = SelectedEncryptionCode();
-    if (code == 0 || code == 1 || code == 2 || code == 4 || code == 5) {
-        const bool wep = code == 1 || code == 2;
-        const bool wpa = code == 4;
-        const bool wpa2 = code == 5;
+    if (EncryptionMode::Position(code) >= 0) {
+        const bool wep = EncryptionMode::IsWep(code);
+        const bool wpa = code == EncryptionMode::Wpa;
+        const bool wpa2 = code == EncryptionMode::Wpa2;
         for (QLineEdit* edit : WepKeyEdits)
             edit->setEnabled(wep);
         for (QRadioButton* radio : KeyRadioButtons)
@@ -164,7 +173,7 @@ void TSecurityPage::EncrypComboBoxChange() {
         LabelWPAkeys->setEnabled(wpa);
         KeyEdit6->setEnabled(wpa2);
         LabelWPA2keys->setEnabled(wpa2);
-        BitBtnEnterPassphraseForKeys->setEnabled(code != 0);
+        BitBtnEnterPassphraseForKeys->setEnabled(code != EncryptionMode::Open);
         for (QWidget* cipher :
              {static_cast<QWidget*>(ComboBoxGroupEnc), static_cast<QWidget*>(LabelGE),
               static_cast<QWidget*>(ComboBoxPairwiseEnc), static_cast<QWidget*>(LabelPE)})

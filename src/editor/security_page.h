@@ -55,6 +55,9 @@ public:
     // Set by the key generation; the document then carries it instead of keys.
     QString PendingPassphrase;
 
+    // Replaces the encryption list's items by the modes, each carrying its
+    // code, and selects "WPA2-PSK".
+    void FillItems();
     // The encryption mode code of the selected item; -1 with none.
     int SelectedEncryptionCode() const;
     // The checked key radio button's number, 1 to 4.

@@ -1,5 +1,6 @@
 #include "info_list.h"
 
+#include "core/encryption_modes.h"
 #include "device/products.h"
 #include "editor/accessibility_page.h"
 #include "editor/configure_page.h"
@@ -25,9 +26,8 @@ QString DependentAddress(const QString& ipText, const NetAddress& address) {
 }
 
 QString EncryptionText(const TSecurityPage* security) {
-    const int position = security->EncrypComboBox->currentIndex();
     QString text = security->EncrypComboBox->currentText();
-    if (position == 3 || position == 4)
+    if (EncryptionMode::IsWpa(security->SelectedEncryptionCode()))
         text += QStringLiteral(" (G-") + security->ComboBoxGroupEnc->currentText() +
                 QStringLiteral(" | ") + security->ComboBoxPairwiseEnc->currentText() +
                 QLatin1Char(')');

@@ -29,7 +29,12 @@ const QString Hex64 = QString("0123456789abcdef").repeated(4);
 const QString Hex10a = "0a1b2c3d4e";
 const QString Hex10b = "5f6a7b8c9d";
 
-enum EncryptionPosition { Open = 0, Wep64 = 1, Wep128 = 2, Wpa = 3, Wpa2 = 4 };
+namespace CD = ConfigDocument;
+using EncryptionMode::Open;
+using EncryptionMode::Wep128;
+using EncryptionMode::Wep64;
+using EncryptionMode::Wpa;
+using EncryptionMode::Wpa2;
 
 // A device of the maker and settings that use every element of the document.
 TVelm CorvanePlus() {
@@ -43,8 +48,8 @@ TVelm CorvanePlus() {
 TEditorSettings FullSettings() {
     TEditorSettings s;
     s.Ssid = "Workshop";
-    s.OpModeIndex = 0;
-    s.ChannelText = "11";
+    s.OperationMode = CD::OperationMode::Infrastructure;
+    s.Channel = 11;
     s.SearchAllChannels = false;
     s.RegionCode = 2;
     s.StaticAddress = true;
@@ -58,10 +63,10 @@ TEditorSettings FullSettings() {
     s.HostName = "nv-bench-3";
     s.PortText = "11417";
     s.MtuText = "1400";
-    s.EncryptionIndex = Wpa2;
+    s.EncryptionMode = Wpa2;
     s.Keys[5] = Hex64;
-    s.GroupCipherIndex = 0;
-    s.PairwiseCipherIndex = 1;
+    s.GroupCipher = CD::Cipher::Tkip;
+    s.PairwiseCipher = CD::Cipher::Aes;
     s.AccessLevel = 2;
     s.ConnectionPassword = "conn-pw";
     s.NoDevicePassword = false;
@@ -143,15 +148,15 @@ void CompareReadBack(const QByteArray& document, const TEditorSettings& s, const
     QCOMPARE(reader.LoadFromText(document), 0);
     const bool makers = device.EanHigh == MakerEanHigh;
     QCOMPARE(boxes.Shown().size(), makers ? 0 : 1);
-    const int mode = s.EncryptionModeCode();
+    const int mode = s.EncryptionMode;
     const bool wpa = mode == 4 || mode == 5;
     const bool wep = mode == 1 || mode == 2;
 
     QCOMPARE(reader.ProductFamily(),
              makers ? (ProductGroup(device.EanLow) == GroupD ? "tessel" : "corvane") : "");
     QCOMPARE(reader.GetSsid(), s.Ssid);
-    QCOMPARE(reader.GetOperationMode(), s.OpModeIndex == 0 ? 0 : s.OpModeIndex == 1 ? 1 : 2);
-    QCOMPARE(reader.GetChannel(), s.ChannelText.isEmpty() ? -1 : s.ChannelText.toInt());
+    QCOMPARE(reader.GetOperationMode(), s.OperationMode);
+    QCOMPARE(reader.GetChannel(), s.Channel == 0 ? -1 : s.Channel);
     QCOMPARE(reader.GetSearchAllChannels(), s.SearchAllChannels);
     QCOMPARE(reader.GetDeviceName(), s.DeviceName);
     QCOMPARE(reader.GetHostName(), makers ? s.HostName : QString());
@@ -165,10 +170,10 @@ void CompareReadBack(const QByteArray& document, const TEditorSettings& s, const
     QCOMPARE(reader.GetAccessLevel(), s.AccessLevel == 1 || s.AccessLevel == 2 ? s.AccessLevel : 3);
     QCOMPARE(reader.GetAccessPassword(), s.ConnectionPassword.left(31));
     QCOMPARE(reader.GetEncryptionMode(), mode);
-    QCOMPARE(reader.GetGroupEncryption(), wpa ? (s.GroupCipherIndex == 1 ? 4 : 2) : -1);
-    QCOMPARE(reader.GetPairwiseEncryption(), wpa ? (s.PairwiseCipherIndex == 1 ? 4 : 2) : -1);
+    QCOMPARE(reader.GetGroupEncryption(), wpa ? s.GroupCipher : -1);
+    QCOMPARE(reader.GetPairwiseEncryption(), wpa ? s.PairwiseCipher : -1);
     QCOMPARE(reader.GetActiveKey(), wep ? s.ActiveKey : 0);
-    QCOMPARE(reader.GetAuthenticationType(), wep && s.AuthenticationIndex == 1 ? 1 : 0);
+    QCOMPARE(reader.GetAuthenticationType(), wep ? s.Authentication : 0);
     QCOMPARE(reader.GetTrafficEncryptionType(), s.EncryptTraffic ? "RC4" : "NONE");
     QCOMPARE(reader.GetTrafficEncryptionKey(),
              s.EncryptTraffic ? s.CanEncryptionPassword : QString());
@@ -317,10 +322,10 @@ private slots:
             {"<WPA_WPA2 group_encryption=\"TKIP\" pairwise_encryption=\"AES\"/>"});
         row("WPA with its key and AES groups",
             [](TEditorSettings& s, TVelm&) {
-                s.EncryptionIndex = Wpa;
+                s.EncryptionMode = Wpa;
                 s.Keys[4] = Hex64.toUpper();
-                s.GroupCipherIndex = 1;
-                s.PairwiseCipherIndex = 0;
+                s.GroupCipher = CD::Cipher::Aes;
+                s.PairwiseCipher = CD::Cipher::Tkip;
             },
             {"<NETWORK_SECURITY encryption_mode=\"WPA\"><WPA_WPA2 group_encryption=\"AES\" "
              "pairwise_encryption=\"TKIP\" key=\"" +
@@ -328,7 +333,7 @@ private slots:
             {Hex64.toLatin1()});
         row("WEP64 with keys 1 and 3",
             [](TEditorSettings& s, TVelm&) {
-                s.EncryptionIndex = Wep64;
+                s.EncryptionMode = Wep64;
                 s.Keys = {Hex10a, "", Hex10b, "", "", Hex64};
             },
             {"<NETWORK_SECURITY encryption_mode=\"WEP64\"><WEP64_WEP128 "
@@ -339,8 +344,8 @@ private slots:
             {Hex64.toLatin1()});
         row("WEP128 with shared key, key 3 and no keys",
             [](TEditorSettings& s, TVelm&) {
-                s.EncryptionIndex = Wep128;
-                s.AuthenticationIndex = 1;
+                s.EncryptionMode = Wep128;
+                s.Authentication = CD::Authentication::SharedKey;
                 s.ActiveKey = 3;
                 s.Keys = {"", "", "", "", "", ""};
             },
@@ -353,7 +358,7 @@ private slots:
             {Hex64.toLatin1()});
         row("pending passphrase instead of the WEP keys",
             [](TEditorSettings& s, TVelm&) {
-                s.EncryptionIndex = Wep128;
+                s.EncryptionMode = Wep128;
                 s.Keys = {Hex10a, Hex10b, "", "", "", ""};
                 s.PendingPassphrase = "correct horse";
             },
@@ -365,22 +370,20 @@ private slots:
             },
             {"<WPA_WPA2 group_encryption=\"TKIP\" pairwise_encryption=\"AES\"/>"},
             {"correct horse", Hex64.toLatin1()});
-        row("open", [](TEditorSettings& s, TVelm&) { s.EncryptionIndex = Open; },
-            {"<NETWORK_SECURITY encryption_mode=\"OPEN\"/>"}, {Hex64.toLatin1()});
-        row("no encryption mode selected",
-            [](TEditorSettings& s, TVelm&) { s.EncryptionIndex = -1; },
+        row("open", [](TEditorSettings& s, TVelm&) { s.EncryptionMode = Open; },
             {"<NETWORK_SECURITY encryption_mode=\"OPEN\"/>"}, {Hex64.toLatin1()});
 
         row("no region selected", [](TEditorSettings& s, TVelm&) { s.RegionCode = -1; },
             {"<REGION_SETTINGS regulatory_domain=\"EUROPE_ETSI\"/>"});
         row("region World", [](TEditorSettings& s, TVelm&) { s.RegionCode = 3; },
             {"<REGION_SETTINGS regulatory_domain=\"WORLD\"/>"});
-        row("no operation mode selected", [](TEditorSettings& s, TVelm&) { s.OpModeIndex = -1; },
+        row("any operation mode",
+            [](TEditorSettings& s, TVelm&) { s.OperationMode = CD::OperationMode::Any; },
             {" operation_mode=\"ANY\" "});
         row("AdHoc, no channel, searching all",
             [](TEditorSettings& s, TVelm&) {
-                s.OpModeIndex = 1;
-                s.ChannelText.clear();
+                s.OperationMode = CD::OperationMode::Adhoc;
+                s.Channel = 0;
                 s.SearchAllChannels = true;
             },
             {" operation_mode=\"ADHOC\" channel=\"\" search_all_channels=\"YES\" "});
@@ -504,7 +507,7 @@ private slots:
         QTest::addColumn<TChange>("change");
         QTest::newRow("WPA2 key") << TChange([](TEditorSettings&, TVelm&) {});
         QTest::newRow("WEP keys") << TChange([](TEditorSettings& s, TVelm&) {
-            s.EncryptionIndex = Wep64;
+            s.EncryptionMode = Wep64;
             s.Keys = {Hex10a, Hex10b, "1234567890", "abcdefabcd", "", ""};
         });
         QTest::newRow("passphrase")
@@ -637,24 +640,24 @@ private slots:
         QTest::addColumn<TChange>("change");
         QTest::newRow("WPA2 with key") << TChange([](TEditorSettings&, TVelm&) {});
         QTest::newRow("WPA with passphrase, DHCP") << TChange([](TEditorSettings& s, TVelm&) {
-            s.EncryptionIndex = Wpa;
+            s.EncryptionMode = Wpa;
             s.PendingPassphrase = "correct horse";
             s.StaticAddress = false;
         });
         QTest::newRow("WEP64 with two keys") << TChange([](TEditorSettings& s, TVelm&) {
-            s.EncryptionIndex = Wep64;
+            s.EncryptionMode = Wep64;
             s.ActiveKey = 2;
             s.Keys = {Hex10a, Hex10b, "", "", "", ""};
         });
         QTest::newRow("WEP128, keys kept, no region") << TChange([](TEditorSettings& s, TVelm&) {
-            s.EncryptionIndex = Wep128;
+            s.EncryptionMode = Wep128;
             s.KeyPlaceholder = true;
             s.RegionCode = -1;
         });
         QTest::newRow("open Ethernet device without password")
             << TChange([](TEditorSettings& s, TVelm& d) {
                    d.EanLow = EanTesl;
-                   s.EncryptionIndex = Open;
+                   s.EncryptionMode = Open;
                    s.SsidEnabled = false;
                    s.Ssid.clear();
                    s.NoDevicePassword = true;

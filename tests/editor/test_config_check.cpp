@@ -47,7 +47,11 @@ const QString Hex10 = "0123456789";
 const QString Hex26 = "0123456789abcdefABCDEF0123";
 const QString Hex64 = QString("0123456789abcdef").repeated(4);
 
-enum EncryptionPosition { Open = 0, Wep64 = 1, Wep128 = 2, Wpa = 3, Wpa2 = 4 };
+using EncryptionMode::Open;
+using EncryptionMode::Wep128;
+using EncryptionMode::Wep64;
+using EncryptionMode::Wpa;
+using EncryptionMode::Wpa2;
 
 // Settings that pass every rule: a WPA2 network with its key, DHCP, a port.
 TEditorSettings ValidSettings() {
@@ -56,14 +60,14 @@ TEditorSettings ValidSettings() {
     settings.NetmaskValue = 0xFFFFFF00u;
     settings.IpValue = 0xC0A80714u;
     settings.PortText = "11416";
-    settings.EncryptionIndex = Wpa2;
+    settings.EncryptionMode = Wpa2;
     settings.Keys[5] = Hex64;
     return settings;
 }
 
-TChange Wep(int position, std::array<QString, 4> keys) {
+TChange Wep(int mode, std::array<QString, 4> keys) {
     return [=](TEditorSettings& s) {
-        s.EncryptionIndex = position;
+        s.EncryptionMode = mode;
         for (size_t i = 0; i < keys.size(); ++i)
             s.Keys[i] = keys[i];
     };
@@ -197,26 +201,26 @@ private slots:
 
         row("WPA, 63 digits",
             [](TEditorSettings& s) {
-                s.EncryptionIndex = Wpa;
+                s.EncryptionMode = Wpa;
                 s.Keys[4] = Hex64.left(63);
             },
             {"M9"});
         row("WPA, 64 characters with a G",
             [](TEditorSettings& s) {
-                s.EncryptionIndex = Wpa;
+                s.EncryptionMode = Wpa;
                 s.Keys[4] = Hex64.left(63) + "G";
             },
             {"M10"});
         row("WPA, short and not hex",
             [](TEditorSettings& s) {
-                s.EncryptionIndex = Wpa;
+                s.EncryptionMode = Wpa;
                 s.Keys[4] = "xyz";
             },
             {"M9", "M10"});
         row(
             "WPA, empty key; the WPA2 key is not looked at",
             [](TEditorSettings& s) {
-                s.EncryptionIndex = Wpa;
+                s.EncryptionMode = Wpa;
                 s.Keys[4].clear();
                 s.Keys[5] = "junk";
             },
@@ -231,14 +235,7 @@ private slots:
         row(
             "Open has no key rules",
             [](TEditorSettings& s) {
-                s.EncryptionIndex = Open;
-                s.Keys = {"x", "y", "z", "w", "v", "u"};
-            },
-            none);
-        row(
-            "no mode selected has no key rules",
-            [](TEditorSettings& s) {
-                s.EncryptionIndex = -1;
+                s.EncryptionMode = Open;
                 s.Keys = {"x", "y", "z", "w", "v", "u"};
             },
             none);
