@@ -1,6 +1,5 @@
 #include "products.h"
 
-
 namespace {
 
 struct TProduct {
