@@ -1,6 +1,8 @@
 # Compile settings shared by every target of the project.
 add_library(norvel_common INTERFACE)
-target_compile_options(norvel_common INTERFACE -Wall -Wextra)
+target_compile_options(norvel_common INTERFACE
+    -Wall -Wextra -pedantic -Wshadow -Wold-style-cast -Woverloaded-virtual -Wnon-virtual-dtor
+    -Wcast-qual)
 if(NORVEL_WERROR)
     target_compile_options(norvel_common INTERFACE -Werror)
 endif()

@@ -65,6 +65,7 @@ void TMainForm::ButtonBrowseNetworksClick() {
     }
     {
         TFormNetworkList browser(this);
+        browser.DebugDisplay = FOptions.TraceEnabled;
         SuspendTimers();
         browser.SetSession(Session.get());
         browser.SetRegionCode(ConfigurePage->SelectedRegionCode());

@@ -117,7 +117,7 @@ void TMainForm::ConnectAndRead() {
     ApplyInProgress = false;
     SetStatusPanelText(0, QStringLiteral(" Not Connected"));
     Session = std::make_unique<TVelmFlash>();
-    if (!StartupOptions().TraceEnabled)
+    if (!FOptions.TraceEnabled)
         SettingsPage->GBAdditional->hide();
     TimerReconnect->stop();
     TimerLiveInfo->stop();
@@ -137,19 +137,19 @@ void TMainForm::ConnectAndRead() {
 
     {
         // Creating the dialog loads the CAN driver library.
-        auto selection = std::make_unique<TSelectDeviceDlg>(this);
-        if (StartupOptions().UseChannel == -1) {
+        auto selection = std::make_unique<TSelectDeviceDlg>(FSnapshot, FOptions.AnyDevice, this);
+        if (FOptions.UseChannel == -1) {
             if (ExecDialog(selection.get()) != QDialog::Accepted ||
                 !selection->GetSelectedDevice(Device)) {
                 close();
                 return;
             }
         } else {
-            if (!selection->GetChannelDevice(Device, StartupOptions().UseChannel)) {
+            if (!selection->GetChannelDevice(Device, FOptions.UseChannel)) {
                 close();
                 return;
             }
-            TakeDeviceSnapshot();
+            FSnapshot.TakeDeviceSnapshot();
         }
         if (Device.HWType == HwTypeLegacy && FirmwareTooOld(Device)) {
             MessageBox::Show(
@@ -252,7 +252,7 @@ void TMainForm::ConnectAndRead() {
         case GroupD:
             AccessibilityPage->GroupBox6->hide();
             ConfigurePage->SSIDEdit->setEnabled(false);
-            if (StartupOptions().TraceEnabled)
+            if (FOptions.TraceEnabled)
                 showModelPages();
             break;
         case GroupNone:

@@ -23,7 +23,7 @@ void TMainForm::BuildInfoList() {
     source.LiveInfo = &LiveInfo;
     source.RoundtripTime = StatusPage->StaticTextRoundtripTime->text();
     source.ProfileName = ProfileName;
-    source.Debug = StartupOptions().TraceEnabled;
+    source.Debug = FOptions.TraceEnabled;
     InfoPage->ListViewConfigInfo->setUpdatesEnabled(false);
     ::BuildInfoList(InfoPage, source);
     InfoPage->ListViewConfigInfo->setUpdatesEnabled(true);

@@ -14,6 +14,7 @@
 #include "editor/network_page.h"
 #include "editor/security_page.h"
 #include "editor/settings_page.h"
+#include "platform/debug_output.h"
 #include "platform/help.h"
 #include "platform/window_message.h"
 #include "select/wrong_password_dialog.h"
@@ -54,11 +55,11 @@ bool IsKey(const QKeyEvent* event, int key) {
 
 } // namespace
 
-TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
-    // The options are reset and read before anything else, so a malformed
-    // value stops the start before a window exists.
-    SetStartupOptions(TStartupOptions{});
-    SetStartupOptions(ParseCommandLine(arguments));
+TMainForm::TMainForm(const QStringList& arguments, TDeviceSnapshot& snapshot, QWidget* parent)
+    : QMainWindow(parent), FOptions(ParseCommandLine(arguments)), FSnapshot(snapshot) {
+    // The options are read before anything else, so a malformed value stops
+    // the start before a window exists.
+    Platform::SetTraceEnabled(FOptions.TraceEnabled);
 
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Norvel Remote Device Configuration"));
@@ -225,7 +226,7 @@ void TMainForm::FormShow() {
         FShown = true;
         Platform::PostWindowMessage(this, WM_DELAYED_INIT);
     }
-    if (StartupOptions().TraceEnabled) {
+    if (FOptions.TraceEnabled) {
         NetworkPage->TcpIpGroupBox->show();
         NetworkPage->EditHostName->show();
     } else {
@@ -245,7 +246,7 @@ void TMainForm::DelayedInit() {
 
 void TMainForm::ApplicationEvents1Idle() {
     ButtonOK->setEnabled(SettingsChanged);
-    if (StartupOptions().UseChannel == -1)
+    if (FOptions.UseChannel == -1)
         ApplyBtn->setEnabled(SettingsChanged);
 }
 
@@ -306,7 +307,7 @@ void TMainForm::FormClose() {
         // needs until it ends.
         Session.reset();
     }
-    UnstoreDevice(Device.SerialNumber);
+    FSnapshot.UnstoreDevice(Device.SerialNumber);
 }
 
 bool TMainForm::ApplicationEvents1Exception(std::exception_ptr exception) {
@@ -363,8 +364,8 @@ void TMainForm::FillEditor(bool DefaultsInUse) {
     source.SerialNumber = std::uint32_t(Device.SerialNumber);
     source.EanLow = Device.EanLow;
     source.DefaultsInUse = DefaultsInUse;
-    source.DumpConfig = StartupOptions().DumpConfig;
-    source.DumpConfigFile = StartupOptions().DumpConfigFile;
+    source.DumpConfig = FOptions.DumpConfig;
+    source.DumpConfigFile = FOptions.DumpConfigFile;
     const TFillResult result = ::FillEditor(EditorPages(), source);
     if (result.ConfigTextRejected && Session)
         Session->ClearConfigText();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/startup_options.h"
 #include "core/window_messages.h"
 #include "device/net_address.h"
 #include "device/velm.h"
@@ -17,6 +18,7 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class TAccessibilityPage;
+class TDeviceSnapshot;
 class TConfigurePage;
 class TInfoPage;
 class TNetworkPage;
@@ -32,9 +34,12 @@ class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     // Reads the start-up options from the arguments after the program name;
-    // raises EConvertError for a malformed "-usechannel=" value.
-    explicit TMainForm(const QStringList& arguments, QWidget* parent = nullptr);
+    // raises EConvertError for a malformed "-usechannel=" value. The
+    // discovery snapshot is the application's, shared with the selection.
+    TMainForm(const QStringList& arguments, TDeviceSnapshot& snapshot, QWidget* parent = nullptr);
     ~TMainForm() override;
+
+    const TStartupOptions& Options() const { return FOptions; }
 
     // Pages and controls.
     QTabWidget* PageControlMain;
@@ -170,6 +175,8 @@ private:
     void CreateBottomPanel(QWidget* parent);
     void CreateStatusBar();
 
+    TStartupOptions FOptions;
+    TDeviceSnapshot& FSnapshot;
     QLabel* FStatusPanels[2];
     bool FShown = false;
     bool FClosed = false;

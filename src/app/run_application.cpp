@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/main_form.h"
 #include "core/message_box.h"
+#include "device/device_snapshot.h"
 #include "editor/check_config_result_dialog.h"
 #include "editor/generate_keys_dialog.h"
 #include "platform/single_instance.h"
@@ -92,13 +93,17 @@ int RunInstance(int argc, char** argv) {
         return 1;
     }
 
+    // The devices that network discovery reported, shared by the selection
+    // and the main window's device operations.
+    TDeviceSnapshot snapshot;
     std::unique_ptr<TMainForm> mainForm;
     std::unique_ptr<TSelectDeviceDlg> selectDevice;
     std::unique_ptr<TGenerateKeysDlg> generateKeys;
     std::unique_ptr<TCheckConfigResultDlg> checkConfigResult;
     try {
-        mainForm = std::make_unique<TMainForm>(application.arguments().mid(1));
-        selectDevice = std::make_unique<TSelectDeviceDlg>(mainForm.get());
+        mainForm = std::make_unique<TMainForm>(application.arguments().mid(1), snapshot);
+        selectDevice = std::make_unique<TSelectDeviceDlg>(snapshot, mainForm->Options().AnyDevice,
+                                                          mainForm.get());
         generateKeys = std::make_unique<TGenerateKeysDlg>(mainForm.get());
         checkConfigResult = std::make_unique<TCheckConfigResultDlg>(mainForm.get());
     } catch (...) {

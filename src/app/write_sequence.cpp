@@ -137,15 +137,15 @@ bool TMainForm::MayReopenAfterRestart() const {
 }
 
 void TMainForm::CycleStoredDevice(std::int32_t serial) {
-    RemoteDeviceInfo* record = FindRemoteDevice(serial);
+    RemoteDeviceInfo* record = FSnapshot.FindRemoteDevice(serial);
     if (record)
         record->SetConnectRequest(0);
-    StoreRemoteDevices();
+    FSnapshot.StoreRemoteDevices();
     // The library needs the time to drop the connection before it is renewed.
     Platform::Clock().Sleep(5000);
     if (record)
         record->SetConnectRequest(1);
-    StoreRemoteDevices();
+    FSnapshot.StoreRemoteDevices();
 }
 
 bool TMainForm::RestartDevice() {
@@ -153,7 +153,7 @@ bool TMainForm::RestartDevice() {
     if (Device.IsRemote) {
         Session->Close();
         CycleStoredDevice(Device.SerialNumber);
-        if (StartupOptions().UseChannel != -1)
+        if (FOptions.UseChannel != -1)
             return true;
     }
     if (!MayReopenAfterRestart())

@@ -1,6 +1,5 @@
 #include "debug_trace.h"
 
-#include "core/startup_options.h"
 #include "platform/debug_output.h"
 
 #include <QRegularExpression>
@@ -44,7 +43,7 @@ const QRegularExpression& SecretAttributePattern() {
 } // namespace
 
 void DebugTrace(const char* format, ...) {
-    if (!TraceEnabled.load(std::memory_order_relaxed))
+    if (!Platform::TraceEnabled())
         return;
     va_list arguments;
     va_start(arguments, format);

@@ -4,14 +4,7 @@
 
 #include <charconv>
 
-std::atomic<bool> TraceEnabled{false};
-
 namespace {
-
-TStartupOptions& Options() {
-    static TStartupOptions options;
-    return options;
-}
 
 std::int32_t ToInteger(const QString& text) {
     const std::string digits = text.toStdString();
@@ -45,13 +38,4 @@ TStartupOptions ParseCommandLine(const QStringList& arguments) {
             options.UseChannel = ToInteger(argument.mid(UseChannelPrefix.size()));
     }
     return options;
-}
-
-const TStartupOptions& StartupOptions() {
-    return Options();
-}
-
-void SetStartupOptions(const TStartupOptions& options) {
-    Options() = options;
-    TraceEnabled.store(options.TraceEnabled, std::memory_order_relaxed);
 }

@@ -2,10 +2,10 @@
 
 #include <QStringList>
 
-#include <atomic>
 #include <cstdint>
 
-// The five start-up options taken from the command line.
+// The five start-up options taken from the command line. The main window
+// reads them when it is made and hands them to whatever needs them.
 struct TStartupOptions {
     bool TraceEnabled = false;
     bool AnyDevice = false;
@@ -19,11 +19,3 @@ struct TStartupOptions {
 // ones are ignored and the last "-usechannel=" wins. A value after
 // "-usechannel=" that is not an integer raises EConvertError.
 TStartupOptions ParseCommandLine(const QStringList& arguments);
-
-// The process-wide options: set once while the main window is constructed,
-// read-only afterwards.
-const TStartupOptions& StartupOptions();
-void SetStartupOptions(const TStartupOptions& options);
-
-// Read by the trace from any thread.
-extern std::atomic<bool> TraceEnabled;

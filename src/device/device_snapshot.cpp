@@ -3,16 +3,13 @@
 #include "core/debug_trace.h"
 #include "device/device_libraries.h"
 
-std::array<RemoteDeviceInfo, MaxRemoteDevices> RemoteDevices;
-std::int32_t RemoteDeviceCount = 0;
-std::int32_t SavedConnectRequest = 1;
-std::uint64_t ConnectStartTick = 0;
+#include <algorithm>
 
-void ReadDiscoveryResults(std::int32_t handle) {
+void TDeviceSnapshot::ReadDiscoveryResults(std::int32_t handle) {
     ReadDiscoveryResults(handle, [](int) {});
 }
 
-void TakeDeviceSnapshot() {
+void TDeviceSnapshot::TakeDeviceSnapshot() {
     if (RemoteDeviceCount != 0)
         return;
     std::int32_t handle = 0;
@@ -23,32 +20,25 @@ void TakeDeviceSnapshot() {
     RemoteLib.nvrDiscoveryClose(handle);
 }
 
-RemoteDeviceInfo* FindRemoteDevice(std::int32_t serial) {
+RemoteDeviceInfo* TDeviceSnapshot::FindRemoteDevice(std::int32_t serial) {
     const int count = std::clamp(RemoteDeviceCount, 0, MaxRemoteDevices);
     int index = 0;
-    while (index < count && RemoteDevices[index].SerialNumber() != std::uint32_t(serial))
+    while (index < count && RemoteDevices[size_t(index)].SerialNumber() != std::uint32_t(serial))
         ++index;
     DebugTrace("numberOfDevices %d find: %d.", RemoteDeviceCount, index);
-    return index < count ? &RemoteDevices[index] : nullptr;
+    return index < count ? &RemoteDevices[size_t(index)] : nullptr;
 }
 
-void StoreRemoteDevices() {
+void TDeviceSnapshot::StoreRemoteDevices() {
     // The marker is no count: never hand the library more records than there are.
     const int count = std::clamp(RemoteDeviceCount, 0, MaxRemoteDevices);
     RemoteLib.nvrDiscoveryStoreDevices(RemoteDevices.data(), count);
 }
 
-void UnstoreDevice(std::int32_t serial) {
+void TDeviceSnapshot::UnstoreDevice(std::int32_t serial) {
     if (SavedConnectRequest != 0)
         return;
     if (RemoteDeviceInfo* record = FindRemoteDevice(serial))
         record->SetConnectRequest(0);
     StoreRemoteDevices();
-}
-
-void ResetDeviceSnapshotForTesting() {
-    RemoteDevices = {};
-    RemoteDeviceCount = 0;
-    SavedConnectRequest = 1;
-    ConnectStartTick = 0;
 }

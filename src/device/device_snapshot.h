@@ -6,45 +6,48 @@
 #include <array>
 #include <cstdint>
 
-// The devices that the last network discovery reported, shared by the
-// selection dialog and the main window.
-inline constexpr int MaxRemoteDevices = 64;
-// RemoteDeviceCount asks the next list refresh for a discovery.
-inline constexpr std::int32_t DiscoveryRequested = 777;
+// The devices that the last network discovery reported, with the connection
+// request that the program made. The selection dialog fills it, the device
+// operations renew and withdraw the request; the application owns one and
+// hands it to both.
+class TDeviceSnapshot {
+public:
+    static constexpr int MaxRemoteDevices = 64;
+    // RemoteDeviceCount asks the next list refresh for a discovery.
+    static constexpr std::int32_t DiscoveryRequested = 777;
 
-extern std::array<RemoteDeviceInfo, MaxRemoteDevices> RemoteDevices;
-// Number of valid records, or the DiscoveryRequested marker.
-extern std::int32_t RemoteDeviceCount;
-// The ConnectRequest a device had before the program asked for a connection
-// (1 when no request was made), and when the request was made.
-extern std::int32_t SavedConnectRequest;
-extern std::uint64_t ConnectStartTick;
+    std::array<RemoteDeviceInfo, MaxRemoteDevices> RemoteDevices{};
+    // Number of valid records, or the DiscoveryRequested marker.
+    std::int32_t RemoteDeviceCount = 0;
+    // The ConnectRequest a device had before the program asked for a
+    // connection (1 when no request was made), and when the request was made.
+    std::int32_t SavedConnectRequest = 1;
+    std::uint64_t ConnectStartTick = 0;
 
-// Fills the snapshot from a discovery if it is empty.
-void TakeDeviceSnapshot();
-// The record with this serial number, or nullptr.
-RemoteDeviceInfo* FindRemoteDevice(std::int32_t serial);
-// Withdraws a connection request that the program made for a device.
-void UnstoreDevice(std::int32_t serial);
-// Hands the snapshot to the library, which keeps connections to the records
-// whose ConnectRequest is 1.
-void StoreRemoteDevices();
+    // Fills the snapshot from a discovery if it is empty.
+    void TakeDeviceSnapshot();
+    // The record with this serial number, or nullptr.
+    RemoteDeviceInfo* FindRemoteDevice(std::int32_t serial);
+    // Withdraws a connection request that the program made for a device.
+    void UnstoreDevice(std::int32_t serial);
+    // Hands the snapshot to the library, which keeps connections to the
+    // records whose ConnectRequest is 1.
+    void StoreRemoteDevices();
 
-// Reads the results of an open discovery into the snapshot from its start;
-// calls found(index) for each record. Results beyond the snapshot's room are
-// dropped.
-template <typename Found> void ReadDiscoveryResults(std::int32_t handle, Found found);
-void ReadDiscoveryResults(std::int32_t handle);
+    // Reads the results of an open discovery into the snapshot from its
+    // start; calls found(index) for each record. Results beyond the
+    // snapshot's room are dropped.
+    template <typename Found> void ReadDiscoveryResults(std::int32_t handle, Found found);
+    void ReadDiscoveryResults(std::int32_t handle);
+};
 
-// Starts every test from an empty snapshot.
-void ResetDeviceSnapshotForTesting();
-
-template <typename Found> void ReadDiscoveryResults(std::int32_t handle, Found found) {
+template <typename Found>
+void TDeviceSnapshot::ReadDiscoveryResults(std::int32_t handle, Found found) {
     RemoteDeviceCount = 0;
     RemoteDeviceInfo record;
     while (RemoteDeviceCount < MaxRemoteDevices &&
            RemoteLib.nvrDiscoveryGetResults(handle, record.Bytes.data()) == NVR_OK) {
-        RemoteDevices[RemoteDeviceCount] = record;
+        RemoteDevices[size_t(RemoteDeviceCount)] = record;
         found(RemoteDeviceCount);
         ++RemoteDeviceCount;
     }

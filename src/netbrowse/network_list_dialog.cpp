@@ -1,7 +1,6 @@
 #include "network_list_dialog.h"
 
 #include "core/message_box.h"
-#include "core/startup_options.h"
 #include "device/api/revavi_api.h"
 #include "device/session_wait.h"
 #include "device/velm_flash.h"
@@ -284,7 +283,7 @@ void TFormNetworkList::showEvent(QShowEvent* event) {
 
 void TFormNetworkList::FormShow() {
     FModalResult = mrNone;
-    if (StartupOptions().TraceEnabled) {
+    if (DebugDisplay) {
         CheckBoxActiveScan->show();
         CheckBoxAdvanced->show();
     }
@@ -462,7 +461,7 @@ void TFormNetworkList::ListViewNetworksClick() {
     AddDetail(QStringLiteral("MAC Address "), n.MacAddressText());
     AddDetail(QStringLiteral("Operational Mode"), n.OperationalModeText());
     AddDetail(QStringLiteral("Security"), n.SecurityText());
-    if (StartupOptions().TraceEnabled && CheckBoxAdvanced->isChecked()) {
+    if (DebugDisplay && CheckBoxAdvanced->isChecked()) {
         AddDetail(QStringLiteral("typeWPA"), Hex(std::uint32_t(n.TypeWpa), 2));
         AddDetail(QStringLiteral("groupCipherWPA"), Hex(n.WpaInfo.GroupCipher, 2));
         AddDetail(QStringLiteral("groupCipherRSN"), Hex(n.RsnInfo.GroupCipher, 2));
@@ -502,8 +501,7 @@ void TFormNetworkList::Timer1Timer() {
     if (Scanning)
         return;
     if (FirstTick) {
-        Timer1->setInterval(StartupOptions().TraceEnabled ? DebugUpdateIntervalMs
-                                                          : UpdateIntervalMs);
+        Timer1->setInterval(DebugDisplay ? DebugUpdateIntervalMs : UpdateIntervalMs);
         FirstTick = false;
         if (CheckBoxAutoUpdate->isChecked())
             Timer1->start();

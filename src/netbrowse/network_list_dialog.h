@@ -75,6 +75,9 @@ public:
 
     void SetSession(TVelmFlash* session) { BrowserSession = session; }
     void SetRegionCode(std::int32_t code) { RegionCode = code; }
+    // "-debug": the active scan and advanced display options, and quicker
+    // automatic updates.
+    bool DebugDisplay = false;
     // A copy of the network of the one selected row; false unless exactly one
     // row is selected.
     bool GetSelectedNetwork(TWirelessNetwork& network) const;

@@ -1,5 +1,6 @@
 #include "debug_output.h"
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <unistd.h>
@@ -36,6 +37,20 @@ void WriteToStandardError(std::string_view line) {
 }
 
 } // namespace
+
+namespace {
+
+std::atomic<bool> TraceFlag{false};
+
+} // namespace
+
+void SetTraceEnabled(bool enabled) {
+    TraceFlag.store(enabled, std::memory_order_relaxed);
+}
+
+bool TraceEnabled() {
+    return TraceFlag.load(std::memory_order_relaxed);
+}
 
 void WriteDebugOutput(std::string_view line) {
     std::lock_guard lock(SinkMutex());

@@ -11,6 +11,11 @@ namespace Platform {
 void WriteDebugOutput(std::string_view line);
 
 // Tests capture the output instead; an empty function restores standard error.
+// Whether the optional trace lines are written ("-debug"); set once at the
+// start, read by every thread.
+void SetTraceEnabled(bool enabled);
+bool TraceEnabled();
+
 using DebugOutputSink = std::function<void(std::string_view)>;
 void SetDebugOutputSink(DebugOutputSink sink);
 

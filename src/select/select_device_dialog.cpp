@@ -2,7 +2,6 @@
 
 #include "core/debug_trace.h"
 #include "core/message_box.h"
-#include "core/startup_options.h"
 #include "device/channel_facts.h"
 #include "device/device_libraries.h"
 #include "device/device_snapshot.h"
@@ -83,7 +82,8 @@ void ShowCommunicationFailure(std::int32_t status) {
 
 } // namespace
 
-TSelectDeviceDlg::TSelectDeviceDlg(QWidget* parent) : QDialog(parent) {
+TSelectDeviceDlg::TSelectDeviceDlg(TDeviceSnapshot& snapshot, bool anyDevice, QWidget* parent)
+    : QDialog(parent), FSnapshot(snapshot), FAnyDevice(anyDevice) {
     setObjectName(QStringLiteral("SelectDeviceDlg"));
     setWindowTitle(QStringLiteral("Select Device"));
     BuildLayout();
@@ -253,10 +253,10 @@ void TSelectDeviceDlg::FormShow(bool fromSearchButton) {
     setProperty("HelpContext", SelectDialogHelpContext);
     Wiz->setCurrentWidget(DeviceSheet);
     if (fromSearchButton) {
-        RemoteDeviceCount = DiscoveryRequested;
+        FSnapshot.RemoteDeviceCount = TDeviceSnapshot::DiscoveryRequested;
         ShowHourglass();
     } else {
-        RemoteDeviceCount = 0;
+        FSnapshot.RemoteDeviceCount = 0;
     }
     RefreshDeviceList();
 }
@@ -291,12 +291,12 @@ void TSelectDeviceDlg::RefreshDeviceList() {
     // the user's Enter would then cancel the wizard.
     std::optional<QSignalBlocker> rebuilding(DeviceList);
     DeviceList->clear();
-    if (RemoteDeviceCount > 0) {
+    if (FSnapshot.RemoteDeviceCount > 0) {
         RemoteLib.nvrDiscoveryOpen(&DiscoveryHandle);
         SetDiscoveryAddresses();
         RemoteLib.nvrDiscoveryStart(DiscoveryHandle, 10, 100);
-        ReadDiscoveryResults(DiscoveryHandle, [this](int index) {
-            const RemoteDeviceInfo& record = RemoteDevices[index];
+        FSnapshot.ReadDiscoveryResults(DiscoveryHandle, [this](int index) {
+            const RemoteDeviceInfo& record = FSnapshot.RemoteDevices[index];
             if (!(record.PresenceFlags() & PRESENCE_ANSWERED))
                 return;
             const QString host = QString::fromLatin1(record.HostName());
@@ -326,15 +326,15 @@ void TSelectDeviceDlg::RefreshDeviceList() {
     } else if (rows > 0 && PendingSerial == 0) {
         FindDevicesTimer->stop();
         DebugTrace("Device found in : %d ms",
-                   int(Platform::Clock().TickCount() - ConnectStartTick));
+                   int(Platform::Clock().TickCount() - FSnapshot.ConnectStartTick));
         if (!DeviceList->selectedItems().isEmpty())
             RunNextStep();
     } else {
         FindDevicesTimer->start();
         if (PendingSerial > 0 &&
-            Platform::Clock().TickCount() - ConnectStartTick > ConnectLimitMs) {
+            Platform::Clock().TickCount() - FSnapshot.ConnectStartTick > ConnectLimitMs) {
             FindDevicesTimer->stop();
-            ConnectStartTick = 0;
+            FSnapshot.ConnectStartTick = 0;
             LabelConnectDevice->hide();
             MessageBox::Show(MessageBox::Kind::Error,
                              QStringLiteral("Failed to connect to Device %1 with Serial Number: %2")
@@ -349,7 +349,7 @@ void TSelectDeviceDlg::RefreshDeviceList() {
 }
 
 void TSelectDeviceDlg::AddChannelRows() {
-    for (const TChannelFacts& channel : ListedChannels(StartupOptions().AnyDevice)) {
+    for (const TChannelFacts& channel : ListedChannels(FAnyDevice)) {
         const std::uint32_t serial = channel.SerialNumber;
         auto* row = new QTreeWidgetItem(DeviceList);
         QString caption = ProductName(channel.EanLow);
@@ -364,7 +364,7 @@ void TSelectDeviceDlg::AddChannelRows() {
         row->setData(ColumnDevice, Qt::UserRole, int(channel.Channel));
         AlignRow(row);
 
-        if (RemoteDeviceCount > 0) {
+        if (FSnapshot.RemoteDeviceCount > 0) {
             if (QTreeWidgetItem* found =
                     FindDiscoveryRow(QString::number(serial), channel.EanLow)) {
                 row->setText(ColumnStatus, QStringLiteral("Connected"));
@@ -387,7 +387,7 @@ QTreeWidgetItem* TSelectDeviceDlg::FindDiscoveryRow(const QString& serialText,
         if (IsChannelRow(row))
             continue;
         if (QString::compare(row->text(ColumnSerial), serialText, Qt::CaseInsensitive) == 0 &&
-            RemoteDevices[RowRecord(row)].EanLow() == eanLow)
+            FSnapshot.RemoteDevices[RowRecord(row)].EanLow() == eanLow)
             return row;
     }
     return nullptr;
@@ -481,7 +481,7 @@ void TSelectDeviceDlg::FindDevicesTimerTimer() {
 }
 
 void TSelectDeviceDlg::WMDeviceChange() {
-    if (FindDevicesTimer->isActive() || ConnectStartTick != 0)
+    if (FindDevicesTimer->isActive() || FSnapshot.ConnectStartTick != 0)
         return;
     RefreshDriverAndList();
 }
@@ -517,15 +517,15 @@ void TSelectDeviceDlg::WizCalculateNextPage(QObject* Sender, int CurrentPageInde
     const QTreeWidgetItem* row = selected.first();
     if (!IsChannelRow(row)) {
         NextPageIndex = CurrentPageIndex;
-        RemoteDeviceInfo& record = RemoteDevices[RowRecord(row)];
+        RemoteDeviceInfo& record = FSnapshot.RemoteDevices[RowRecord(row)];
         if (record.EanLow() == EanHallgardLink3) {
             MessageBox::Show(MessageBox::Kind::Error, HallgardNotAllowed(), MessageBox::Buttons::Ok,
                              this);
         } else if (record.UsageState() == USAGE_FREE) {
-            SavedConnectRequest = std::int32_t(record.ConnectRequest());
-            ConnectStartTick = Platform::Clock().TickCount();
+            FSnapshot.SavedConnectRequest = std::int32_t(record.ConnectRequest());
+            FSnapshot.ConnectStartTick = Platform::Clock().TickCount();
             record.SetConnectRequest(1);
-            StoreRemoteDevices();
+            FSnapshot.StoreRemoteDevices();
             DebugTrace("Device name: %s host: %s.", record.DeviceName().c_str(),
                        record.HostName().c_str());
             FindDevicesTimer->start();
@@ -557,7 +557,7 @@ void TSelectDeviceDlg::ProbeSelectedChannel(int CurrentPageIndex, int& NextPageI
         return;
     }
     if (caption.contains(QStringLiteral("(Remote)")))
-        TakeDeviceSnapshot();
+        FSnapshot.TakeDeviceSnapshot();
 
     std::unique_ptr<TVelmFlash> session;
     const auto finish = [&] {
@@ -700,7 +700,7 @@ void TSelectDeviceDlg::HelpBtnClick() {
 
 void TSelectDeviceDlg::FormClose() {
     FindDevicesTimer->stop();
-    UnstoreDevice(PendingSerial);
+    FSnapshot.UnstoreDevice(PendingSerial);
 }
 
 void TSelectDeviceDlg::done(int result) {

@@ -16,6 +16,7 @@ class QPushButton;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TDeviceSnapshot;
 class TVelmFlash;
 class TWizardPageControl;
 
@@ -25,8 +26,10 @@ class TWizardPageControl;
 class TSelectDeviceDlg : public QDialog {
     Q_OBJECT
 public:
-    // Loads the CAN driver library; raises its load errors.
-    explicit TSelectDeviceDlg(QWidget* parent = nullptr);
+    // Loads the CAN driver library; raises its load errors. The discovery
+    // snapshot is the application's; with anyDevice ("-anydevice") the list
+    // shows every product of the maker.
+    TSelectDeviceDlg(TDeviceSnapshot& snapshot, bool anyDevice, QWidget* parent = nullptr);
     ~TSelectDeviceDlg() override;
 
     // Controls.
@@ -121,6 +124,8 @@ private:
     // a refresh asked for meanwhile runs after the probe.
     bool FProbeRunning = false;
     bool FRefreshPending = false;
+    TDeviceSnapshot& FSnapshot;
+    bool FAnyDevice;
     std::vector<std::unique_ptr<TVelmFlash>> FRetiredSessions;
     QTimer* FRetireTimer;
     bool FClosed = false;

@@ -20,12 +20,12 @@ void SetFieldLimit(QLineEdit* edit, int limit) {
     edit->setProperty(LimitProperty, limit);
     edit->setMaxLength(limit);
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] {
-        const int limit = FieldLimit(edit);
-        if (edit->maxLength() <= limit)
+        const int typedLimit = FieldLimit(edit);
+        if (edit->maxLength() <= typedLimit)
             return;
         // Cutting the text would put the cursor at its start.
-        const int cursor = std::min(edit->cursorPosition(), limit);
-        edit->setMaxLength(limit);
+        const int cursor = std::min(edit->cursorPosition(), typedLimit);
+        edit->setMaxLength(typedLimit);
         edit->setCursorPosition(cursor);
     });
 }

@@ -5,12 +5,12 @@
 // snapshot, message boxes answered by the test and pauses that cost nothing.
 
 #include "app/main_form.h"
+#include "app/test_snapshot.h"
 #include "core/message_box.h"
-#include "core/startup_options.h"
-#include "device/device_snapshot.h"
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 #include "platform/clock.h"
+#include "platform/debug_output.h"
 #include "platform/window_message.h"
 
 #include <QCoreApplication>
@@ -24,7 +24,7 @@ struct TDevsimCase {
 
     bool Start() {
         Home = StartDevsimCase();
-        ResetDeviceSnapshotForTesting();
+        TestSnapshot() = TDeviceSnapshot{};
         Boxes = std::make_unique<MessageBox::TTestScope>();
         Platform::SetClock(&Clock);
         return Home != nullptr;
@@ -32,7 +32,7 @@ struct TDevsimCase {
     void Stop() {
         Boxes.reset();
         Platform::SetClock(nullptr);
-        SetStartupOptions({});
+        Platform::SetTraceEnabled(false);
         Home.reset();
     }
 };
@@ -45,7 +45,7 @@ inline QString UseChannel(std::uint32_t serial, bool remote = false) {
 // A main window started the way the program starts it: showing it posts the
 // deferred start, which runs the connect sequence here.
 inline std::unique_ptr<TMainForm> StartMainForm(const QStringList& arguments) {
-    auto form = std::make_unique<TMainForm>(arguments);
+    auto form = std::make_unique<TMainForm>(arguments, TestSnapshot());
     form->show();
     QCoreApplication::sendPostedEvents(form.get(), Platform::TWindowMessageEvent::EventType());
     return form;

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
+#include "app/test_snapshot.h"
 #include "core/message_box.h"
 #include "device/device_libraries.h"
 #include "device/wireless_network.h"
@@ -102,7 +103,7 @@ private slots:
         QFETCH(CipherInfoElement, rsn);
         QFETCH(bool, unsupported);
         MessageBox::TTestScope boxes;
-        TMainForm form({});
+        TMainForm form({}, TestSnapshot());
         form.ConfigurePage->ChannelComboBox->setCurrentIndex(2);
         form.ConfigurePage->CheckBoxSearchAllChannels->setChecked(false);
         form.SecurityPage->EncrypComboBox->setCurrentIndex(0);
@@ -167,7 +168,7 @@ private slots:
 
     void remoteDriverCannotScan() {
         MessageBox::TTestScope boxes;
-        TMainForm form({});
+        TMainForm form({}, TestSnapshot());
         form.Device.DriverName = QStringLiteral("ncanyrnet");
         form.ButtonBrowseNetworksClick();
         QCOMPARE(boxes.Shown().size(), 1);

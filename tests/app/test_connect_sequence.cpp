@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
+#include "app/test_snapshot.h"
 #include "core/message_box.h"
 #include "core/startup_options.h"
 #include "core/window_messages.h"
@@ -124,7 +125,8 @@ private slots:
     }
 
     void refusedPasswordRaises() {
-        auto form = std::make_unique<TMainForm>(QStringList{UseChannel(UsbWithPassword)});
+        auto form =
+            std::make_unique<TMainForm>(QStringList{UseChannel(UsbWithPassword)}, TestSnapshot());
         QVERIFY_THROWS_EXCEPTION(TVelmPasswordException, form->ConnectAndRead());
         QVERIFY(!form->SessionReady);
     }
@@ -221,7 +223,8 @@ private slots:
     }
 
     void loginFailureOffersTheReset() {
-        auto form = std::make_unique<TMainForm>(QStringList{UseChannel(UsbWithPassword)});
+        auto form =
+            std::make_unique<TMainForm>(QStringList{UseChannel(UsbWithPassword)}, TestSnapshot());
         std::exception_ptr refused;
         try {
             form->ConnectAndRead();
@@ -239,7 +242,7 @@ private slots:
         QCOMPARE(home->Device(UsbWithPassword).Area, Devsim::TAreaState::Blank);
         QVERIFY(Texts().contains(QStringLiteral("Device reset, please restart application.")));
         // Cancel closes the window.
-        auto other = std::make_unique<TMainForm>(QStringList{});
+        auto other = std::make_unique<TMainForm>(QStringList{}, TestSnapshot());
         other->show();
         boxes->SetDialogHandler([](QObject*) { return int(QDialog::Rejected); });
         QVERIFY(other->ApplicationEvents1Exception(refused));

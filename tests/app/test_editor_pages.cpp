@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
+#include "app/test_snapshot.h"
 #include "core/message_box.h"
 #include "editor/accessibility_page.h"
 #include "editor/change_password_dialog.h"
@@ -29,7 +30,7 @@ class TestEditorPages : public QObject {
 private slots:
     void init() {
         boxes = std::make_unique<MessageBox::TTestScope>();
-        form = std::make_unique<TMainForm>(QStringList{});
+        form = std::make_unique<TMainForm>(QStringList{}, TestSnapshot());
     }
     void cleanup() {
         form.reset();

@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/main_form.h"
+#include "app/test_snapshot.h"
 #include "core/message_box.h"
 #include "core/startup_options.h"
 #include "device/device_libraries.h"
@@ -8,6 +9,7 @@
 #include "editor/network_page.h"
 #include "editor/security_page.h"
 #include "editor/settings_page.h"
+#include "platform/debug_output.h"
 #include "platform/window_message.h"
 #include "status/info_page.h"
 #include "status/status_page.h"
@@ -57,11 +59,11 @@ private slots:
     void init() { boxes = std::make_unique<MessageBox::TTestScope>(); }
     void cleanup() {
         boxes.reset();
-        SetStartupOptions({});
+        Platform::SetTraceEnabled(false);
     }
 
     void frameAfterCreation() {
-        TMainForm form({});
+        TMainForm form({}, TestSnapshot());
         QCOMPARE(form.windowTitle(), QStringLiteral("Norvel Remote Device Configuration"));
         const QStringList captions = {" Stat&us ",  " &Configuration ", " &Security ",
                                       " &Network ", " &Accessibility ", " Se&ttings ",
@@ -122,7 +124,7 @@ private slots:
     }
 
     void showStartsTheConnectSequence() {
-        TMainForm form({});
+        TMainForm form({}, TestSnapshot());
         form.show();
         QTRY_COMPARE(form.StatusPanelText(0), QStringLiteral(" Not Connected"));
         QVERIFY(RemoteLibraryLoaded());
@@ -139,7 +141,7 @@ private slots:
     }
 
     void debugShowsTheHiddenGroups() {
-        TMainForm form({QStringLiteral("-debug")});
+        TMainForm form({QStringLiteral("-debug")}, TestSnapshot());
         form.show();
         QTRY_COMPARE(form.StatusPanelText(0), QStringLiteral(" Not Connected"));
         QVERIFY(!form.NetworkPage->TcpIpGroupBox->isHidden());
@@ -156,7 +158,7 @@ private slots:
     void idleEnablesOkAndApply() {
         QFETCH(QStringList, arguments);
         QFETCH(bool, applyFollows);
-        TMainForm form(arguments);
+        TMainForm form(arguments, TestSnapshot());
         form.SettingsChanged = true;
         form.ApplicationEvents1Idle();
         QVERIFY(form.ButtonOK->isEnabled());
@@ -168,7 +170,7 @@ private slots:
     }
 
     void ctrlCCopiesTheInformationList() {
-        TMainForm form({});
+        TMainForm form({}, TestSnapshot());
         QTreeWidget* list = form.InfoPage->ListViewConfigInfo;
         list->addTopLevelItem(new QTreeWidgetItem({"Port", "11416", "TCP/IP"}));
         list->addTopLevelItem(new QTreeWidgetItem({"MTU", "1492", "TCP/IP"}));
@@ -187,7 +189,7 @@ private slots:
     }
 
     void cancelClosesWithoutAsking() {
-        TMainForm form({});
+        TMainForm form({}, TestSnapshot());
         form.show();
         form.SettingsChanged = true;
         QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
@@ -196,7 +198,7 @@ private slots:
     }
 
     void okAsksBeforeClosing() {
-        TMainForm form({});
+        TMainForm form({}, TestSnapshot());
         form.show();
         form.SessionReady = true;
         form.SettingsChanged = true;
@@ -213,7 +215,7 @@ private slots:
     }
 
     void okStaysOpenWhenTheWriteFails() {
-        TMainForm form({});
+        TMainForm form({}, TestSnapshot());
         form.show();
         form.SessionReady = true;
         form.SettingsChanged = true;
@@ -225,7 +227,7 @@ private slots:
 
     // Settings that no device session is ready to take are not offered.
     void okWithoutADeviceClosesWithoutAsking() {
-        TMainForm form({});
+        TMainForm form({}, TestSnapshot());
         form.show();
         form.SettingsChanged = true;
         form.ButtonOKClick();
@@ -234,7 +236,7 @@ private slots:
     }
 
     void messagesWithoutSessionAreHarmless() {
-        TMainForm form({});
+        TMainForm form({}, TestSnapshot());
         Platform::PostWindowMessage(&form, WM_FACTORY_RESET);
         QVERIFY(Platform::PostToMainWindow(WM_DEVICE_REMOVED));
         Platform::PostWindowMessage(&form, 0x8044);
@@ -243,7 +245,7 @@ private slots:
     }
 
     void mainWindowTargetFollowsTheWindow() {
-        { TMainForm form({}); }
+        { TMainForm form({}, TestSnapshot()); }
         QVERIFY(!Platform::PostToMainWindow(WM_DEVICE_REMOVED));
     }
 

@@ -106,16 +106,14 @@ const QString NonStandardEan = "Warning: a device with non-standard ean was foun
 class TTraceCapture {
 public:
     explicit TTraceCapture(bool tracing) {
-        TStartupOptions options;
-        options.TraceEnabled = tracing;
-        SetStartupOptions(options);
+        Platform::SetTraceEnabled(tracing);
         Platform::SetDebugOutputSink([this](std::string_view line) {
             Lines << QString::fromUtf8(line.data(), qsizetype(line.size()));
         });
     }
     ~TTraceCapture() {
         Platform::SetDebugOutputSink({});
-        SetStartupOptions({});
+        Platform::SetTraceEnabled(false);
     }
     TTraceCapture(const TTraceCapture&) = delete;
     TTraceCapture& operator=(const TTraceCapture&) = delete;

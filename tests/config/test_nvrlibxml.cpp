@@ -134,18 +134,20 @@ QByteArray WrittenDocument(const QString& ssid, const QString& passphrase) {
     const auto x = [](const QByteArray& text) {
         return reinterpret_cast<const xmlChar*>(text.constData());
     };
+    const auto name = [](const char* text) {
+        return reinterpret_cast<const xmlChar*>(text);
+    };
     xmlTextWriterStartDocument(writer, CD::XmlVersion, CD::Encoding, nullptr);
-    xmlTextWriterStartElement(writer, BAD_CAST CD::Element::Root);
-    xmlTextWriterWriteElement(writer, BAD_CAST CD::Element::Version, BAD_CAST CD::FormatVersion);
-    xmlTextWriterWriteElement(writer, BAD_CAST CD::Element::ProductFamily,
-                              BAD_CAST CD::FamilyWireless);
-    xmlTextWriterStartElement(writer, BAD_CAST CD::Element::Network);
-    xmlTextWriterWriteAttribute(writer, BAD_CAST CD::Attribute::Ssid, x(utf8(ssid)));
+    xmlTextWriterStartElement(writer, name(CD::Element::Root));
+    xmlTextWriterWriteElement(writer, name(CD::Element::Version), name(CD::FormatVersion));
+    xmlTextWriterWriteElement(writer, name(CD::Element::ProductFamily), name(CD::FamilyWireless));
+    xmlTextWriterStartElement(writer, name(CD::Element::Network));
+    xmlTextWriterWriteAttribute(writer, name(CD::Attribute::Ssid), x(utf8(ssid)));
     xmlTextWriterEndElement(writer);
-    xmlTextWriterStartElement(writer, BAD_CAST CD::Element::NetworkSecurity);
-    xmlTextWriterWriteAttribute(writer, BAD_CAST CD::Attribute::EncryptionMode, BAD_CAST "WPA2");
-    xmlTextWriterStartElement(writer, BAD_CAST CD::Element::WpaWpa2);
-    xmlTextWriterWriteAttribute(writer, BAD_CAST CD::Attribute::Passphrase, x(utf8(passphrase)));
+    xmlTextWriterStartElement(writer, name(CD::Element::NetworkSecurity));
+    xmlTextWriterWriteAttribute(writer, name(CD::Attribute::EncryptionMode), name("WPA2"));
+    xmlTextWriterStartElement(writer, name(CD::Element::WpaWpa2));
+    xmlTextWriterWriteAttribute(writer, name(CD::Attribute::Passphrase), x(utf8(passphrase)));
     xmlTextWriterEndElement(writer);
     xmlTextWriterEndElement(writer);
     xmlTextWriterEndElement(writer);

@@ -20,11 +20,11 @@ private slots:
     }
     void cleanup() {
         Platform::SetDebugOutputSink({});
-        SetStartupOptions({});
+        Platform::SetTraceEnabled(false);
     }
 
     void traceNeedsDebugOption() {
-        SetStartupOptions({});
+        Platform::SetTraceEnabled(false);
         DebugTrace("Device index: %d", 3);
         QVERIFY(lines.empty());
         DebugTraceAlways("HANDLE == 0");
@@ -33,9 +33,7 @@ private slots:
     }
 
     void formatsLikeMessages() {
-        TStartupOptions options;
-        options.TraceEnabled = true;
-        SetStartupOptions(options);
+        Platform::SetTraceEnabled(true);
         DebugTrace("--------- DelayedInit -------------");
         DebugTrace("addrType %d, addr: %s, %s  ", 1, "192.168.1.20", "00:11:22:33:44:55");
         DebugTrace("code %8.8x %.2x", 0x7e, 5);
@@ -55,9 +53,7 @@ private slots:
     }
 
     void linesFromTwoThreadsStayWhole() {
-        TStartupOptions options;
-        options.TraceEnabled = true;
-        SetStartupOptions(options);
+        Platform::SetTraceEnabled(true);
         const std::string a(300, 'a');
         const std::string b(300, 'b');
         auto writer = [](const std::string& text) {

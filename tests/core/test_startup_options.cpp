@@ -60,17 +60,6 @@ private slots:
                         .endsWith(QStringLiteral("is not a valid integer value")));
         }
     }
-
-    void processWideOptionsDriveTheTrace() {
-        TStartupOptions options;
-        options.TraceEnabled = true;
-        options.UseChannel = 4;
-        SetStartupOptions(options);
-        QVERIFY(TraceEnabled.load());
-        QCOMPARE(StartupOptions().UseChannel, 4);
-        SetStartupOptions({});
-        QVERIFY(!TraceEnabled.load());
-    }
 };
 
 QTEST_GUILESS_MAIN(TestStartupOptions)

@@ -78,13 +78,11 @@ private slots:
         fake.Release(nullptr);
         Platform::SetClock(nullptr);
         Platform::SetDebugOutputSink({});
-        SetStartupOptions({});
+        Platform::SetTraceEnabled(false);
     }
 
     void openPassesChannelAndPasswordButNeverTracesIt() {
-        TStartupOptions options;
-        options.TraceEnabled = true;
-        SetStartupOptions(options);
+        Platform::SetTraceEnabled(true);
         auto session = OpenSession(QStringLiteral("Café-Ø pass"));
         QVERIFY(session);
         QCOMPARE(session->OpenState(), std::uint8_t(OpenReading));
@@ -213,9 +211,7 @@ private slots:
         // Only the pauses move this clock: exactly 21 attempts fit.
         Platform::TVirtualClock clock;
         Platform::SetClock(&clock);
-        TStartupOptions options;
-        options.TraceEnabled = true;
-        SetStartupOptions(options);
+        Platform::SetTraceEnabled(true);
         auto session = OpenSession();
         QVERIFY(session);
         fake.SetStatus("nvrConfigOpen", -1); // the device does not come back

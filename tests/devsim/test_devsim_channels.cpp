@@ -178,7 +178,7 @@ private slots:
         QVERIFY(home->Device(10001).Flashes.empty());
 
         // An unplugged device does not flash.
-        home->ChangeDevice(10002, [](Devsim::TDevice& device) { device.Plugged = false; });
+        home->ChangeDevice(10002, [](Devsim::TDevice& changed) { changed.Plugged = false; });
         QCOMPARE(BusLib.nvFlashLeds(handle, BUS_LED_ALL_ON, 300), BusStatus(BUS_ERR_NOT_FOUND));
         QCOMPARE(home->Device(10002).Flashes.size(), size_t(4));
     }

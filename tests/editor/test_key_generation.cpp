@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
+#include "app/test_snapshot.h"
 #include "core/message_box.h"
 #include "device/device_libraries.h"
 #include "devsim/devsim_home.h"
@@ -133,7 +134,7 @@ private slots:
     }
     void init() {
         boxes = std::make_unique<MessageBox::TTestScope>();
-        form = std::make_unique<TMainForm>(QStringList{});
+        form = std::make_unique<TMainForm>(QStringList{}, TestSnapshot());
     }
     void cleanup() {
         form.reset();

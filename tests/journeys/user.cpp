@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/devsim_case.h"
+#include "app/test_snapshot.h"
 #include "core/startup_options.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -83,7 +84,7 @@ void TUser::SetTimeScale(double scale) {
 }
 
 void TUser::Start(const QStringList& arguments) {
-    FWindow = std::make_unique<TMainForm>(arguments);
+    FWindow = std::make_unique<TMainForm>(arguments, TestSnapshot());
     // Exceptions that reach the message loop go where the program sends them.
     if (auto* application = qobject_cast<TApplication*>(qApp)) {
         application->ExceptionHandler = [this](std::exception_ptr exception) {

@@ -75,6 +75,7 @@ class TestNetworkListDialog : public QObject {
     bool fakeInUse = false;
     std::unique_ptr<TVelmFlash> session;
     std::unique_ptr<TFormNetworkList> form;
+    bool debugDisplay = false;
 
     // A session with the configuration of a simulated device open.
     bool UseDevsim() {
@@ -105,6 +106,7 @@ class TestNetworkListDialog : public QObject {
     // Shown with its first tick done: one scan cycle has run.
     void ShowForm(int region = RegionEurope, bool firstTick = true) {
         form = std::make_unique<TFormNetworkList>();
+        form->DebugDisplay = debugDisplay;
         form->SetSession(session.get());
         form->SetRegionCode(region);
         form->show();
@@ -170,7 +172,7 @@ private slots:
         boxes.reset();
         RestoreCursor();
         Platform::SetClock(nullptr);
-        SetStartupOptions({});
+        debugDisplay = false;
     }
 
     void scanListsTheNetworksInRange_data() {
@@ -259,9 +261,7 @@ private slots:
     }
     void advancedDetailsOnlyWithDebug() {
         QFETCH(bool, debug);
-        TStartupOptions options;
-        options.TraceEnabled = debug;
-        SetStartupOptions(options);
+        debugDisplay = debug;
         QVERIFY(UseFake());
         Queue("Alpha", 1, -60, 0x0011);
         QueueEnd();
@@ -585,9 +585,7 @@ private slots:
         QFETCH(bool, debug);
         QFETCH(bool, autoUpdate);
         QFETCH(int, interval);
-        TStartupOptions options;
-        options.TraceEnabled = debug;
-        SetStartupOptions(options);
+        debugDisplay = debug;
         QVERIFY(UseFake());
         QueueEnd();
         ShowForm(RegionEurope, false);

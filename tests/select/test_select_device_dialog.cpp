@@ -45,6 +45,8 @@ class TestSelectDeviceDialog : public QObject {
     std::unique_ptr<TDevsimHome> home;
     std::unique_ptr<MessageBox::TTestScope> boxes;
     std::unique_ptr<TSelectDeviceDlg> dialog;
+    TDeviceSnapshot snapshot;
+    bool anyDevice = false;
 
     QTreeWidgetItem* Row(std::uint32_t serial) {
         for (int i = 0; i < dialog->DeviceList->topLevelItemCount(); ++i)
@@ -67,7 +69,7 @@ class TestSelectDeviceDialog : public QObject {
     }
 
     void Open() {
-        dialog = std::make_unique<TSelectDeviceDlg>();
+        dialog = std::make_unique<TSelectDeviceDlg>(snapshot, anyDevice);
         dialog->show(); // lists the CAN channels
     }
 
@@ -83,7 +85,8 @@ private slots:
     }
     void init() {
         boxes = std::make_unique<MessageBox::TTestScope>();
-        ResetDeviceSnapshotForTesting();
+        snapshot = TDeviceSnapshot{};
+        anyDevice = false;
         home->Change([](Devsim::TWorld& world) {
             const Devsim::TWorld fresh = Devsim::DefaultWorld();
             world.Devices = fresh.Devices;
@@ -96,7 +99,6 @@ private slots:
         dialog.reset();
         boxes.reset();
         Platform::SetClock(nullptr);
-        SetStartupOptions({});
     }
 
     void listsTheChannelsOfKnownProducts() {
@@ -128,9 +130,7 @@ private slots:
     }
 
     void anyDeviceListsTheMakersOtherProducts() {
-        TStartupOptions options;
-        options.AnyDevice = true;
-        SetStartupOptions(options);
+        anyDevice = true;
         Open();
         QCOMPARE(RowTexts(UnlistedProduct).device, QStringLiteral("(Unknown product name)"));
     }
@@ -172,7 +172,7 @@ private slots:
         const TRow lan = RowTexts(LanCorvane);
         QCOMPARE(lan.status, QStringLiteral("Free"));
         QVERIFY(!lan.location.isEmpty());
-        QVERIFY(RemoteDeviceCount > 0);
+        QVERIFY(snapshot.RemoteDeviceCount > 0);
         // Discovery rows come first, channel rows after them.
         QVERIFY(!TSelectDeviceDlg::IsChannelRow(dialog->DeviceList->topLevelItem(0)));
         QVERIFY(TSelectDeviceDlg::IsChannelRow(Row(UsbWithPassword)));
@@ -189,9 +189,9 @@ private slots:
         QCOMPARE(dialog->Wiz->currentIndex(), 0);
         QVERIFY(dialog->LabelConnectDevice->isVisible());
         QCOMPARE(dialog->PendingSerial, std::int32_t(LanCorvane));
-        QVERIFY(FindRemoteDevice(LanCorvane)->ConnectRequest() == 1);
+        QVERIFY(snapshot.FindRemoteDevice(LanCorvane)->ConnectRequest() == 1);
         QVERIFY(home->Device(LanCorvane).ConnectRequest);
-        QCOMPARE(SavedConnectRequest, 0);
+        QCOMPARE(snapshot.SavedConnectRequest, 0);
         // The next refresh finds the channel, lists it in the row's place and
         // runs Next on it: the device wants no password.
         dialog->FindDevicesTimerTimer();
@@ -229,7 +229,7 @@ private slots:
                  QStringLiteral("Failed to connect to Device %1 with Serial Number: %2")
                      .arg(QString::fromStdString(home->Device(LanCorvane).EffectiveDeviceName()))
                      .arg(LanCorvane));
-        QCOMPARE(ConnectStartTick, std::uint64_t(0));
+        QCOMPARE(snapshot.ConnectStartTick, std::uint64_t(0));
         // Closing withdraws nothing more: the request was the program's own.
         dialog->reject();
     }
