@@ -2,7 +2,9 @@
 # Sets up a Debian 12 machine, builds, and starts the program or runs the tests.
 #
 #   scripts/dev.sh start [program arguments]   build and start against the simulated devices
-#   scripts/dev.sh test                        build and run every test, headless
+#   scripts/dev.sh test                        build and run every test, headless (the fuzz run apart)
+#   scripts/dev.sh fuzz                        the bounded fuzz run of the configuration reader
+#   scripts/dev.sh tidy                        clang-tidy with the committed .clang-tidy over src/
 #   scripts/dev.sh test-asan                   the tests under AddressSanitizer + UBSan
 #   scripts/dev.sh test-tsan                   the threading tests under ThreadSanitizer
 set -euo pipefail
@@ -12,7 +14,7 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core
     libxml2-dev libssl-dev nlohmann-json3-dev
-    clang libclang-rt-14-dev clang-format
+    clang libclang-rt-14-dev clang-format clang-tidy
 )
 
 install_packages() {
@@ -63,7 +65,17 @@ TXT
 test)
     install_packages
     build build -DNORVEL_WERROR=ON
-    run_tests build
+    run_tests build -LE fuzz
+    ;;
+fuzz)
+    install_packages
+    build build -DNORVEL_WERROR=ON
+    run_tests build -L fuzz
+    ;;
+tidy)
+    install_packages
+    build build -DNORVEL_WERROR=ON
+    run-clang-tidy -p build -quiet -j "$(nproc)" "$PWD/src/"
     ;;
 test-asan)
     install_packages
@@ -76,7 +88,7 @@ test-tsan)
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" run_tests build-tsan -L threads
     ;;
 *)
-    echo "usage: $0 start|test|test-asan|test-tsan [arguments]" >&2
+    echo "usage: $0 start|test|fuzz|tidy|test-asan|test-tsan [arguments]" >&2
     exit 64
     ;;
 esac

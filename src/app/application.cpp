@@ -27,7 +27,7 @@ void TApplication::HandleException(std::exception_ptr exception) {
     exit(UnhandledExceptionExitCode);
 }
 
-void ReportUnhandledException(std::exception_ptr exception) {
+void ReportUnhandledException(const std::exception_ptr& exception) {
     QString message = QStringLiteral("Unknown exception");
     try {
         std::rethrow_exception(exception);

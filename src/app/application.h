@@ -24,7 +24,7 @@ public:
 
 // The report of an exception that nobody handled: the message on standard
 // error and in an error box.
-void ReportUnhandledException(std::exception_ptr exception);
+void ReportUnhandledException(const std::exception_ptr& exception);
 
 // Exit code of a program ended by an unhandled exception.
 inline constexpr int UnhandledExceptionExitCode = 1;

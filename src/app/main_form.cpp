@@ -310,7 +310,7 @@ void TMainForm::FormClose() {
     FSnapshot.UnstoreDevice(Device.SerialNumber);
 }
 
-bool TMainForm::ApplicationEvents1Exception(std::exception_ptr exception) {
+bool TMainForm::ApplicationEvents1Exception(const std::exception_ptr& exception) {
     try {
         std::rethrow_exception(exception);
     } catch (const TVelmPasswordException&) {

@@ -42,26 +42,26 @@ public:
     const TStartupOptions& Options() const { return FOptions; }
 
     // Pages and controls.
-    QTabWidget* PageControlMain;
-    QWidget* TabSheetStatus;
-    QWidget* TabSheetConfigure;
-    QWidget* TabSheetSecurity;
-    QWidget* TabSheetNetwork;
-    QWidget* TabSheetAccessibility;
-    QWidget* TabSheetSettings;
-    QWidget* TabSheetInfo;
-    TStatusPage* StatusPage;
-    TConfigurePage* ConfigurePage;
-    TSecurityPage* SecurityPage;
-    TNetworkPage* NetworkPage;
-    TAccessibilityPage* AccessibilityPage;
-    TSettingsPage* SettingsPage;
-    TInfoPage* InfoPage;
-    QPushButton* ApplyBtn;
-    QPushButton* ButtonOK;
-    QPushButton* CancelBtn;
-    QTimer* TimerLiveInfo;
-    QTimer* TimerReconnect;
+    QTabWidget* PageControlMain = nullptr;
+    QWidget* TabSheetStatus = nullptr;
+    QWidget* TabSheetConfigure = nullptr;
+    QWidget* TabSheetSecurity = nullptr;
+    QWidget* TabSheetNetwork = nullptr;
+    QWidget* TabSheetAccessibility = nullptr;
+    QWidget* TabSheetSettings = nullptr;
+    QWidget* TabSheetInfo = nullptr;
+    TStatusPage* StatusPage = nullptr;
+    TConfigurePage* ConfigurePage = nullptr;
+    TSecurityPage* SecurityPage = nullptr;
+    TNetworkPage* NetworkPage = nullptr;
+    TAccessibilityPage* AccessibilityPage = nullptr;
+    TSettingsPage* SettingsPage = nullptr;
+    TInfoPage* InfoPage = nullptr;
+    QPushButton* ApplyBtn = nullptr;
+    QPushButton* ButtonOK = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QTimer* TimerLiveInfo = nullptr;
+    QTimer* TimerReconnect = nullptr;
 
     // Shared state.
     std::unique_ptr<TVelmFlash> Session;
@@ -112,7 +112,7 @@ public:
     void PageControlMainChange();
     void ButtonOKClick();
     void CancelBtnClick();
-    bool ApplicationEvents1Exception(std::exception_ptr exception);
+    bool ApplicationEvents1Exception(const std::exception_ptr& exception);
     void ApplicationEvents1Idle();
     void DelayedInit();
     void WMFactoryReset();
@@ -177,7 +177,7 @@ private:
 
     TStartupOptions FOptions;
     TDeviceSnapshot& FSnapshot;
-    QLabel* FStatusPanels[2];
+    QLabel* FStatusPanels[2] = {};
     bool FShown = false;
     bool FClosed = false;
     int FOperationDepth = 0;

@@ -110,7 +110,7 @@ int RunInstance(int argc, char** argv) {
         ReportUnhandledException(std::current_exception());
         return UnhandledExceptionExitCode;
     }
-    application.ExceptionHandler = [form = mainForm.get()](std::exception_ptr exception) {
+    application.ExceptionHandler = [form = mainForm.get()](const std::exception_ptr& exception) {
         return form->ApplicationEvents1Exception(exception);
     };
 

@@ -293,7 +293,7 @@ QByteArray WriteConfigDocument(const TEditorSettings& settings, TVelm& device) {
     xml.EndXmlElement();
 
     xml.EndXmlElement();
-    const QByteArray text = xml.Finish();
+    QByteArray text = xml.Finish();
     if (text.isEmpty()) {
         // A document with a step missing would change settings nobody asked
         // to change; the failed steps are in the trace with "-debug".

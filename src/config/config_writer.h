@@ -7,8 +7,8 @@
 
 struct TEditorSettings;
 struct TVelm;
-struct _xmlBuffer;
-struct _xmlTextWriter;
+struct _xmlBuffer;     // NOLINT(bugprone-reserved-identifier): libxml2's name
+struct _xmlTextWriter; // NOLINT(bugprone-reserved-identifier): libxml2's name
 
 // libxml2's text writer into a memory buffer, for one configuration document
 // (config_document.h). Values are handed over as UTF-8 and come out in the

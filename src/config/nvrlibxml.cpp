@@ -115,7 +115,7 @@ QString AttributeValue(xmlNodePtr node, const char* name) {
     if (!node)
         return QString();
     xmlChar* value = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(name));
-    const QString result = FromXmlText(value);
+    QString result = FromXmlText(value);
     xmlFree(value);
     return result;
 }
@@ -124,7 +124,7 @@ QString ElementContent(xmlNodePtr node) {
     if (!node)
         return QString();
     xmlChar* content = xmlNodeGetContent(node);
-    const QString result = FromXmlText(content);
+    QString result = FromXmlText(content);
     xmlFree(content);
     return result;
 }

@@ -3,9 +3,9 @@
 #include <QByteArrayView>
 #include <QString>
 
-struct _xmlDoc;
-struct _xmlNode;
-struct _xmlParserCtxt;
+struct _xmlDoc;        // NOLINT(bugprone-reserved-identifier): libxml2's name
+struct _xmlNode;       // NOLINT(bugprone-reserved-identifier): libxml2's name
+struct _xmlParserCtxt; // NOLINT(bugprone-reserved-identifier): libxml2's name
 
 // The configuration reader: parses a device configuration document
 // (config_document.h) with libxml2 and answers one question per setting, with

@@ -17,7 +17,7 @@ struct TRemoteFunctions {
 struct TBusFunctions {
 #define BUS_TABLE_CALLED(name, member) name##_t member = nullptr;
 #define BUS_TABLE_UNUSED(name, member) busUnused_t member = nullptr;
-#define BUS_TABLE_EMPTY(member) void* member = nullptr;
+#define BUS_TABLE_EMPTY(member) void* member = nullptr; // NOLINT(bugprone-macro-parentheses)
     BUS_FUNCTION_LIST(BUS_TABLE_CALLED, BUS_TABLE_UNUSED, BUS_TABLE_UNUSED, BUS_TABLE_EMPTY)
 #undef BUS_TABLE_CALLED
 #undef BUS_TABLE_UNUSED

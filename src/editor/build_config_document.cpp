@@ -13,7 +13,7 @@ QByteArray BuildConfigDocument(const TEditorSettings& settings, TVelm& device, Q
         // read back is refused like any other problem, and leaves the device
         // password as it was.
         TVelm written = device;
-        const QByteArray text = WriteConfigDocument(settings, written);
+        QByteArray text = WriteConfigDocument(settings, written);
         if (CheckDocumentSize(settings, text.size(), messages)) {
             device = written;
             return text;

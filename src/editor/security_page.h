@@ -20,32 +20,32 @@ public:
 
     static const QString KeyPlaceholderText; // "[click to change]"
 
-    QGroupBox* GroupBoxEncryption;
-    QLabel* EncrypLabel;
-    QComboBox* EncrypComboBox;
-    QLabel* LabelWEPkeys;
-    std::array<QLineEdit*, 4> WepKeyEdits;        // KeyEdit1 .. KeyEdit4
-    std::array<QRadioButton*, 4> KeyRadioButtons; // RadioButtonKey1 .. RadioButtonKey4
-    QLineEdit* KeyEdit1;
-    QLineEdit* KeyEdit2;
-    QLineEdit* KeyEdit3;
-    QLineEdit* KeyEdit4;
-    QRadioButton* RadioButtonKey1;
-    QRadioButton* RadioButtonKey2;
-    QRadioButton* RadioButtonKey3;
-    QRadioButton* RadioButtonKey4;
-    QLabel* LabelWPAkeys;
-    QLineEdit* KeyEdit5;
-    QLabel* LabelWPA2keys;
-    QLineEdit* KeyEdit6;
-    QLabel* LabelGE;
-    QComboBox* ComboBoxGroupEnc;
-    QLabel* LabelPE;
-    QComboBox* ComboBoxPairwiseEnc;
-    QGroupBox* GroupBoxAuthentication;
-    QLabel* AuthenLabel;
-    QComboBox* AuthenComboBox;
-    QPushButton* BitBtnEnterPassphraseForKeys;
+    QGroupBox* GroupBoxEncryption = nullptr;
+    QLabel* EncrypLabel = nullptr;
+    QComboBox* EncrypComboBox = nullptr;
+    QLabel* LabelWEPkeys = nullptr;
+    std::array<QLineEdit*, 4> WepKeyEdits{};        // KeyEdit1 .. KeyEdit4
+    std::array<QRadioButton*, 4> KeyRadioButtons{}; // RadioButtonKey1 .. RadioButtonKey4
+    QLineEdit* KeyEdit1 = nullptr;
+    QLineEdit* KeyEdit2 = nullptr;
+    QLineEdit* KeyEdit3 = nullptr;
+    QLineEdit* KeyEdit4 = nullptr;
+    QRadioButton* RadioButtonKey1 = nullptr;
+    QRadioButton* RadioButtonKey2 = nullptr;
+    QRadioButton* RadioButtonKey3 = nullptr;
+    QRadioButton* RadioButtonKey4 = nullptr;
+    QLabel* LabelWPAkeys = nullptr;
+    QLineEdit* KeyEdit5 = nullptr;
+    QLabel* LabelWPA2keys = nullptr;
+    QLineEdit* KeyEdit6 = nullptr;
+    QLabel* LabelGE = nullptr;
+    QComboBox* ComboBoxGroupEnc = nullptr;
+    QLabel* LabelPE = nullptr;
+    QComboBox* ComboBoxPairwiseEnc = nullptr;
+    QGroupBox* GroupBoxAuthentication = nullptr;
+    QLabel* AuthenLabel = nullptr;
+    QComboBox* AuthenComboBox = nullptr;
+    QPushButton* BitBtnEnterPassphraseForKeys = nullptr;
 
     // The six key edits in order, KeyEdit1 .. KeyEdit6.
     std::array<QLineEdit*, 6> KeyEdits() const;

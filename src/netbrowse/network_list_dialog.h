@@ -45,25 +45,25 @@ public:
     static constexpr int ImageIndexRole = Qt::UserRole + 1;
 
     // Controls.
-    QGroupBox* GroupBoxNetworks;
-    QSplitter* Splitter1;
-    QTreeWidget* ListViewNetworks;
-    QTreeWidget* ListViewDetails;
-    QCheckBox* CheckBoxAutoUpdate;
-    QPushButton* ButtonUpdate;
-    QCheckBox* CheckBoxActiveScan;
-    QCheckBox* CheckBoxAdvanced;
-    QPushButton* ButtonSelect;
-    QPushButton* ButtonCancel;
-    QStatusBar* StatusBar1;
-    QLabel* StatusPanel;
-    QTimer* Timer1;
-    QMenu* PopupMenuNetwork;
-    QAction* Update1;
-    QMenu* PopupMenuDetails;
-    QAction* MenuItemCopy;
-    QAction* MenuItemSelectAll;
-    QAction* Update2;
+    QGroupBox* GroupBoxNetworks = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QTreeWidget* ListViewNetworks = nullptr;
+    QTreeWidget* ListViewDetails = nullptr;
+    QCheckBox* CheckBoxAutoUpdate = nullptr;
+    QPushButton* ButtonUpdate = nullptr;
+    QCheckBox* CheckBoxActiveScan = nullptr;
+    QCheckBox* CheckBoxAdvanced = nullptr;
+    QPushButton* ButtonSelect = nullptr;
+    QPushButton* ButtonCancel = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* StatusPanel = nullptr;
+    QTimer* Timer1 = nullptr;
+    QMenu* PopupMenuNetwork = nullptr;
+    QAction* Update1 = nullptr;
+    QMenu* PopupMenuDetails = nullptr;
+    QAction* MenuItemCopy = nullptr;
+    QAction* MenuItemSelectAll = nullptr;
+    QAction* Update2 = nullptr;
     QList<QIcon> ImageList1;
 
     // State.

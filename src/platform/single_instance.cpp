@@ -40,12 +40,12 @@ QString UserRuntimeDirectory(QString* problem) {
     // its version Qt repairs the mode of a folder that others could reach, or
     // gives up on a folder that another user made in its place, and leaves the
     // fallback to us. Either way the folder we use must be ours alone.
-    const QString fromEnvironment = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    QString fromEnvironment = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
     if (!fromEnvironment.isEmpty() && EnsurePrivateFolder(fromEnvironment, TLooseFolder::Refuse))
         return fromEnvironment;
     // In the shared temporary folder anyone may have made this folder first:
     // we make it, or take it only when it is ours alone.
-    const QString fallback = QDir::tempPath() + QStringLiteral("/runtime-%1").arg(::getuid());
+    QString fallback = QDir::tempPath() + QStringLiteral("/runtime-%1").arg(::getuid());
     QString wrong;
     if (EnsurePrivateFolder(fallback, TLooseFolder::Refuse, &wrong))
         return fallback;

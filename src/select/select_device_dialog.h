@@ -33,23 +33,23 @@ public:
     ~TSelectDeviceDlg() override;
 
     // Controls.
-    QLabel* WelcomeLabel;
-    QLabel* LabelConnectDevice;
-    TWizardPageControl* Wiz;
-    QWidget* DeviceSheet;
-    QWidget* LoginSheet;
-    QTreeWidget* DeviceList;
-    QLabel* LabelEnterPwd;
-    QLineEdit* EditPassword;
-    QLineEdit* EditHostname;
-    QPushButton* Button1;
-    QPushButton* BackBtn;
-    QPushButton* NextBtn;
-    QPushButton* CancelBtn;
-    QPushButton* HelpBtn;
-    QTimer* FindDevicesTimer;
-    QMenu* PopupMenu1;
-    QAction* MenuLocateHardware;
+    QLabel* WelcomeLabel = nullptr;
+    QLabel* LabelConnectDevice = nullptr;
+    TWizardPageControl* Wiz = nullptr;
+    QWidget* DeviceSheet = nullptr;
+    QWidget* LoginSheet = nullptr;
+    QTreeWidget* DeviceList = nullptr;
+    QLabel* LabelEnterPwd = nullptr;
+    QLineEdit* EditPassword = nullptr;
+    QLineEdit* EditHostname = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* BackBtn = nullptr;
+    QPushButton* NextBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
+    QTimer* FindDevicesTimer = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* MenuLocateHardware = nullptr;
 
     // State of the awaited connection: -1 none, 0 just found, above 0 the
     // serial number of the device that is awaited.
@@ -127,6 +127,6 @@ private:
     TDeviceSnapshot& FSnapshot;
     bool FAnyDevice;
     std::vector<std::unique_ptr<TVelmFlash>> FRetiredSessions;
-    QTimer* FRetireTimer;
+    QTimer* FRetireTimer = nullptr;
     bool FClosed = false;
 };

@@ -62,7 +62,7 @@ struct RemoteDeviceInfo {
         std::memcpy(Bytes.data() + offset, text.data(), std::min(text.size(), size_t(size - 1)));
     }
     NetAddress Address() const {
-        NetAddress address;
+        NetAddress address{};
         std::memcpy(&address, Bytes.data() + RemoteDeviceInfoLayout::DeviceAddress, sizeof address);
         return address;
     }
