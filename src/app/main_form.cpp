@@ -3,17 +3,20 @@
 #include "core/debug_trace.h"
 #include "core/message_box.h"
 #include "core/startup_options.h"
+#include "core/window_messages.h"
 #include "device/device_libraries.h"
 #include "device/device_snapshot.h"
 #include "device/session_wait.h"
 #include "device/velm_exceptions.h"
 #include "device/velm_flash.h"
 #include "editor/accessibility_page.h"
+#include "editor/check_config_result_dialog.h"
 #include "editor/configure_page.h"
 #include "editor/key_generation.h"
 #include "editor/network_page.h"
 #include "editor/security_page.h"
 #include "editor/settings_page.h"
+#include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/help.h"
 #include "platform/window_message.h"
@@ -56,7 +59,8 @@ bool IsKey(const QKeyEvent* event, int key) {
 } // namespace
 
 TMainForm::TMainForm(const QStringList& arguments, TDeviceSnapshot& snapshot, QWidget* parent)
-    : QMainWindow(parent), FOptions(ParseCommandLine(arguments)), FSnapshot(snapshot) {
+    : QMainWindow(parent), FOptions(ParseCommandLine(arguments)),
+      FService(FOptions, snapshot, *this) {
     // The options are read before anything else, so a malformed value stops
     // the start before a window exists.
     Platform::SetTraceEnabled(FOptions.TraceEnabled);
@@ -104,9 +108,9 @@ TMainForm::TMainForm(const QStringList& arguments, TDeviceSnapshot& snapshot, QW
     CreateStatusBar();
 
     TimerLiveInfo = Named(new QTimer(this), "TimerLiveInfo");
-    TimerLiveInfo->setInterval(1200);
+    TimerLiveInfo->setInterval(Platform::Clock().RealInterval(1200));
     TimerReconnect = Named(new QTimer(this), "TimerReconnect");
-    TimerReconnect->setInterval(1000);
+    TimerReconnect->setInterval(Platform::Clock().RealInterval(1000));
 
     connect(PageControlMain, &QTabWidget::currentChanged, this, &TMainForm::PageControlMainChange);
     connect(ConfigurePage, &TConfigurePage::ConfigChange, this, &TMainForm::ConfigChange);
@@ -114,7 +118,7 @@ TMainForm::TMainForm(const QStringList& arguments, TDeviceSnapshot& snapshot, QW
     connect(NetworkPage, &TNetworkPage::ConfigChange, this, &TMainForm::ConfigChange);
     connect(AccessibilityPage, &TAccessibilityPage::ConfigChange, this, &TMainForm::ConfigChange);
     connect(SettingsPage, &TSettingsPage::ConfigChange, this, &TMainForm::ConfigChange);
-    AccessibilityPage->DevicePassword = &Device.Password;
+    AccessibilityPage->DevicePassword = &FService.Device().Password;
     connect(ButtonOK, &QPushButton::clicked, this, &TMainForm::ButtonOKClick);
     connect(TimerLiveInfo, &QTimer::timeout, this, &TMainForm::TimerLiveInfoTimer);
     connect(TimerReconnect, &QTimer::timeout, this, &TMainForm::TimerReconnectTimer);
@@ -183,40 +187,24 @@ QString TMainForm::StatusPanelText(int panel) const {
     return FStatusPanels[panel]->text();
 }
 
-bool TMainForm::IsTabVisible(QWidget* page) const {
-    return PageControlMain->isTabVisible(PageControlMain->indexOf(page));
-}
-
 void TMainForm::SetTabVisible(QWidget* page, bool visible) {
     PageControlMain->setTabVisible(PageControlMain->indexOf(page), visible);
 }
 
 void TMainForm::FormCreate() {
-    StatusPage->FPConnectEdit->clear();
-    StatusPage->FPnetmode->clear();
-    StatusPage->FPchannelEdit->clear();
-    StatusPage->FPencryptionEdit->clear();
-    StatusPage->EditMACAddr->clear();
-    StatusPage->StaticConnStatus->setText(QStringLiteral("-"));
-    StatusPage->EditConnSpeed->setText(QStringLiteral("-"));
-    StatusPage->StaticTextRoundtripTime->setText(QStringLiteral("-"));
-    StatusPage->SignalStLabel2->clear();
-    StatusPage->ProgressBarSigStrength->setRange(-80, -35);
-    StatusPage->ProgressBarSigStrength->setValue(-80);
+    StatusPage->Reset();
     RttMax = 0;
     RttMin = 255;
-    SessionReady = false;
+    FService.SetSessionReady(false);
 
     PageControlMain->setCurrentWidget(TabSheetInfo);
-
     SecurityPage->FillItems();
-
     ConfigurePage->FillItems();
 
     SetTabVisible(TabSheetConfigure, false);
     SetTabVisible(TabSheetSecurity, false);
     SetTabVisible(TabSheetStatus, false);
-    AccessibilityPage->GroupBox6->hide();
+    AccessibilityPage->SetCanEncryptionShown(false);
 
     HelpFile = Platform::ApplicationHelpFile();
 }
@@ -226,14 +214,8 @@ void TMainForm::FormShow() {
         FShown = true;
         Platform::PostWindowMessage(this, WM_DELAYED_INIT);
     }
-    if (FOptions.TraceEnabled) {
-        NetworkPage->TcpIpGroupBox->show();
-        NetworkPage->EditHostName->show();
-    } else {
-        // The host name is for diagnosis only.
-        NetworkPage->TcpIpGroupBox->hide();
-        NetworkPage->EditHostName->hide();
-    }
+    // The TCP/IP settings and the host name are for diagnosis only.
+    NetworkPage->SetDiagnosisShown(FOptions.TraceEnabled);
     for (int page = 0; page < PageControlMain->count(); ++page)
         PageControlMain->widget(page)->setProperty("HelpContext", FirstPageHelpContext + page);
 }
@@ -253,11 +235,11 @@ void TMainForm::ApplicationEvents1Idle() {
 bool TMainForm::FormKeyDown(QKeyEvent* event) {
     if (IsKey(event, Qt::Key_C)) {
         // Copying the information list wins over the focused control's copy.
-        CopyListViewSelection(InfoPage->ListViewConfigInfo);
+        InfoPage->CopySelection();
         return true;
     }
     if (IsKey(event, Qt::Key_A))
-        InfoPage->ListViewConfigInfo->selectAll();
+        InfoPage->SelectAll();
     return false;
 }
 
@@ -271,7 +253,7 @@ void TMainForm::ButtonOKClick() {
     SuspendTimers();
     // Settings that were never read from a device are not offered for
     // writing: there is no device session ready to take them.
-    if (SettingsChanged && SessionReady) {
+    if (SettingsChanged && FService.SessionReady()) {
         const auto answer = MessageBox::Show(
             MessageBox::Kind::Confirmation,
             QStringLiteral("Device settings have been changed. Do you want to apply them to the "
@@ -299,15 +281,7 @@ void TMainForm::CancelBtnClick() {
 void TMainForm::FormClose() {
     TBusyCursor busy;
     SuspendTimers();
-    SessionReady = false;
-    if (Session) {
-        Session->Close();
-        WaitForSessionIdle();
-        // Stops the worker; one that is still inside an item keeps what it
-        // needs until it ends.
-        Session.reset();
-    }
-    FSnapshot.UnstoreDevice(Device.SerialNumber);
+    FService.ReleaseSession();
 }
 
 bool TMainForm::ApplicationEvents1Exception(const std::exception_ptr& exception) {
@@ -327,7 +301,7 @@ bool TMainForm::ApplicationEvents1Exception(const std::exception_ptr& exception)
         return true;
     }
     SuspendTimers();
-    if (FactoryReset()) {
+    if (FactoryReset(TDeviceService::TResetRequest::FromUser)) {
         ResumeTimers();
         MessageBox::Show(MessageBox::Kind::Confirmation,
                          QStringLiteral("Device reset, please restart application."),
@@ -341,7 +315,7 @@ void TMainForm::WMFactoryReset() {
     // Any process of the user may post this message. It only counts while a
     // device session is ready, and it asks the user first; a request that
     // comes while a device operation runs waits until that has ended.
-    if (!Session || !SessionReady || FClosed) {
+    if (!FService.Session() || !FService.SessionReady() || FClosed) {
         DebugTrace("Factory reset request ignored: no device session ready");
         return;
     }
@@ -349,7 +323,7 @@ void TMainForm::WMFactoryReset() {
         FFactoryResetPending = true;
         return;
     }
-    FactoryReset(TResetRequest::FromOutside);
+    FactoryReset(TDeviceService::TResetRequest::FromOutside);
 }
 
 TEditorPages TMainForm::EditorPages() const {
@@ -357,24 +331,55 @@ TEditorPages TMainForm::EditorPages() const {
 }
 
 void TMainForm::FillEditor(bool DefaultsInUse) {
+    TVelmFlash* session = FService.Session();
     TFillSource source;
-    source.ConfigText = Session ? Session->ConfigText() : QByteArray();
-    source.SessionHostName = Session ? Session->HostName() : QString();
-    source.SessionPassword = Session ? Session->Password : QString();
-    source.SerialNumber = std::uint32_t(Device.SerialNumber);
-    source.EanLow = Device.EanLow;
+    source.ConfigText = session ? session->ConfigText() : QByteArray();
+    source.SessionHostName = session ? session->HostName() : QString();
+    source.SessionPassword = session ? session->Password : QString();
+    source.SerialNumber = std::uint32_t(FService.Device().SerialNumber);
+    source.EanLow = FService.Device().EanLow;
     source.DefaultsInUse = DefaultsInUse;
     source.DumpConfig = FOptions.DumpConfig;
     source.DumpConfigFile = FOptions.DumpConfigFile;
     const TFillResult result = ::FillEditor(EditorPages(), source);
-    if (result.ConfigTextRejected && Session)
-        Session->ClearConfigText();
+    if (result.ConfigTextRejected && session)
+        session->ClearConfigText();
     ProfileName = result.ProfileName;
 }
 
 void TMainForm::ConfigChange(QObject* Sender) {
     (void)Sender;
     SettingsChanged = true;
+}
+
+QString TMainForm::Progress() const {
+    return StatusPanelText(1);
+}
+
+void TMainForm::SetProgress(const QString& text) {
+    SetStatusPanelText(1, text);
+}
+
+void TMainForm::ShowBusy() {
+    ShowHourglass();
+}
+
+void TMainForm::EndBusy() {
+    RestoreCursor();
+}
+
+void TMainForm::SetInputEnabled(bool enabled) {
+    setEnabled(enabled);
+}
+
+void TMainForm::ShowCheckResult(const QStringList& lines) {
+    TCheckConfigResultDlg dialog(this);
+    dialog.SetMessages(lines);
+    ExecDialog(&dialog); // closing it always answers Cancel
+}
+
+QObject* TMainForm::BoxOwner() {
+    return this;
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -1,17 +1,15 @@
 #pragma once
 
 #include "core/startup_options.h"
-#include "core/window_messages.h"
-#include "device/net_address.h"
-#include "device/velm.h"
 #include "editor/editor_pages.h"
+#include "service/device_service.h"
+#include "service/operation_display.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
 #include <cstdint>
 #include <exception>
-#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -25,12 +23,12 @@ class TNetworkPage;
 class TSecurityPage;
 class TSettingsPage;
 class TStatusPage;
-class TVelmFlash;
 class TWirelessNetwork;
 
-// The main window: the seven pages, the bottom buttons, the status bar and the
-// state that the device, editor and status code share.
-class TMainForm : public QMainWindow {
+// The main window: the seven pages, the bottom buttons and the status bar,
+// a shell over the device operations (service/device_service.h). Its
+// controls carry their names as object names; tests and tools find them so.
+class TMainForm : public QMainWindow, private TOperationDisplay {
     Q_OBJECT
 public:
     // Reads the start-up options from the arguments after the program name;
@@ -40,6 +38,98 @@ public:
     ~TMainForm() override;
 
     const TStartupOptions& Options() const { return FOptions; }
+
+    // An exception that reached the message loop: a refused password offers
+    // the factory reset; true when it was handled here.
+    bool ApplicationEvents1Exception(const std::exception_ptr& exception);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void customEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Marks a device operation in progress. While one runs (its waits keep
+    // processing window messages), closing the window and the removal of
+    // the device wait until the outermost operation has ended, so that no
+    // handler releases the session under it.
+    class TDeviceOperation {
+    public:
+        explicit TDeviceOperation(TMainForm& form);
+        ~TDeviceOperation();
+        TDeviceOperation(const TDeviceOperation&) = delete;
+        TDeviceOperation& operator=(const TDeviceOperation&) = delete;
+
+    private:
+        TMainForm& FForm;
+    };
+
+    // The display of the device operations: status bar panel 1, the
+    // hourglass, the window's input, the check result window.
+    QString Progress() const override;
+    void SetProgress(const QString& text) override;
+    void ShowBusy() override;
+    void EndBusy() override;
+    void SetInputEnabled(bool enabled) override;
+    void ShowCheckResult(const QStringList& lines) override;
+    QObject* BoxOwner() override;
+
+    TEditorPages EditorPages() const;
+    // The information list, built anew from the device and the editor.
+    void BuildInfoList();
+    // The Status page's current settings, from the information list.
+    void RefreshStatusPage();
+    // Takes a scanned network's name, channel, mode and security over into
+    // the editor, as a change the user still has to apply.
+    void AdoptNetwork(const TWirelessNetwork& network);
+    // Fills the editor from the session's configuration text (defaults for
+    // whatever it lacks); an unreadable text is emptied.
+    void FillEditor(bool DefaultsInUse);
+
+    // Status bar: panel 0 the connection state, panel 1 what runs now.
+    void SetStatusPanelText(int panel, const QString& text);
+    QString StatusPanelText(int panel) const;
+    void SetTabVisible(QWidget* page, bool visible);
+    void ShowModelPages(const TDeviceService::TModelPages& pages);
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    bool FormKeyDown(QKeyEvent* event);
+    void PageControlMainChange();
+    void ButtonOKClick();
+    void CancelBtnClick();
+    void ApplicationEvents1Idle();
+    void DelayedInit();
+    void WMFactoryReset();
+    void WMDeviceRemoved();
+    // The one change handler of every editing control: the settings differ
+    // from what the device holds.
+    void ConfigChange(QObject* Sender);
+    void TimerLiveInfoTimer();
+    void TimerReconnectTimer();
+    void ButtonBrowseNetworksClick();
+    void ApplyBtnClick();
+    void ButtonResetClick();
+
+    // The connect sequence and the timer helpers around device operations.
+    void ConnectAndRead();
+    void SuspendTimers();
+    void ResumeTimers();
+    void StartLiveInfo();
+    // Writes the editor's settings and fills the editor from what the device
+    // now holds; true when the device took them and came back.
+    bool WriteSettings();
+    bool FactoryReset(TDeviceService::TResetRequest request);
+
+    void RunDeferredAfterOperation();
+    void CreateBottomPanel(QWidget* parent);
+    void CreateStatusBar();
+
+    TStartupOptions FOptions;
+    TDeviceService FService;
 
     // Pages and controls.
     QTabWidget* PageControlMain = nullptr;
@@ -60,124 +150,22 @@ public:
     QPushButton* ApplyBtn = nullptr;
     QPushButton* ButtonOK = nullptr;
     QPushButton* CancelBtn = nullptr;
-    QTimer* TimerLiveInfo = nullptr;
-    QTimer* TimerReconnect = nullptr;
+    QTimer* TimerLiveInfo = nullptr;  // the live status, every 1200 ms
+    QTimer* TimerReconnect = nullptr; // the connection test, 1000 ms, then 7000 ms
+    QLabel* FStatusPanels[2] = {};
 
-    // Shared state.
-    std::unique_ptr<TVelmFlash> Session;
-    TVelm Device;
-    DeviceAddressInfo AddressInfo;
-    LiveLinkInfo LiveInfo;
+    // The window's state; the device's is the service's.
     std::int32_t RttMax = 0;
     std::int32_t RttMin = 255;
-    bool SessionReady = false;
     bool FirstConnectionTestPending = false;
-    bool ApplyInProgress = false;
     QString ChannelText = QStringLiteral("-");
     bool LiveTimerWasOn = false;
     bool ReconnectTimerWasOn = false;
     bool SettingsChanged = false;
-    bool ConnectionTestAllowed = false;
     QString HelpFile;
     // The profile name of the document the editor was last filled from.
     QString ProfileName;
 
-    TEditorPages EditorPages() const;
-    // The information list, built anew from the device and the editor.
-    void BuildInfoList();
-    // The Status page's current settings, from the information list.
-    void RefreshStatusPage();
-    void TimerLiveInfoTimer();
-    void TimerReconnectTimer();
-    // Takes a scanned network's name, channel, mode and security over into
-    // the editor, as a change the user still has to apply.
-    void AdoptNetwork(const TWirelessNetwork& network);
-    // Opens the network browser on the device and adopts the chosen network.
-    void ButtonBrowseNetworksClick();
-    // Fills the editor from the session's configuration text (defaults for
-    // whatever it lacks); an unreadable text is emptied.
-    void FillEditor(bool DefaultsInUse);
-
-    // Status bar: panel 0 the connection state, panel 1 what runs now.
-    void SetStatusPanelText(int panel, const QString& text);
-    QString StatusPanelText(int panel) const;
-    bool IsTabVisible(QWidget* page) const;
-    void SetTabVisible(QWidget* page, bool visible);
-
-    // Handlers.
-    void FormCreate();
-    void FormShow();
-    void FormClose();
-    bool FormKeyDown(QKeyEvent* event);
-    void PageControlMainChange();
-    void ButtonOKClick();
-    void CancelBtnClick();
-    bool ApplicationEvents1Exception(const std::exception_ptr& exception);
-    void ApplicationEvents1Idle();
-    void DelayedInit();
-    void WMFactoryReset();
-    void WMDeviceRemoved();
-    // The one change handler of every editing control: the settings differ
-    // from what the device holds.
-    void ConfigChange(QObject* Sender);
-
-    // Connect sequence and the timer helpers around device operations.
-    void ConnectAndRead();
-    void SuspendTimers();
-    void ResumeTimers();
-    void StartLiveInfo();
-    void EstablishConnection();
-    // Waits for the session's last item (see WaitForSession); false when the
-    // limit ran out. Without a session there is nothing to wait for.
-    bool WaitForSessionIdle(std::uint64_t limitMs = 5000);
-    // Waits for one step of a device operation and gives its status; a wait
-    // that ran out is that step's failure (see WaitForSessionStatus).
-    std::int32_t WaitForStep(std::uint64_t limitMs = 5000);
-
-    // Writing, restarting and the factory reset.
-    void ApplyBtnClick();
-    void ButtonResetClick();
-    bool WriteSettings();
-    bool RestartDevice();
-    bool MayReopenAfterRestart() const;
-    // Who asked for the reset: a request from another process, which the
-    // user did not start, does not take Enter for Yes.
-    enum class TResetRequest { FromUser, FromOutside };
-    bool FactoryReset(TResetRequest request = TResetRequest::FromUser);
-    void CycleStoredDevice(std::int32_t serial);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void customEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-    // Marks a device operation in progress. While one runs (its waits keep
-    // processing window messages), closing the window and the removal of
-    // the device wait until the outermost operation has ended, so that no
-    // handler releases the session under it.
-    class TDeviceOperation {
-    public:
-        explicit TDeviceOperation(TMainForm& form);
-        ~TDeviceOperation();
-        TDeviceOperation(const TDeviceOperation&) = delete;
-        TDeviceOperation& operator=(const TDeviceOperation&) = delete;
-
-    private:
-        TMainForm& FForm;
-    };
-
-private:
-    void RunDeferredAfterOperation();
-    // Reopens the session for writing or erasing, after making sure that its
-    // channel still belongs to the chosen device; the step's status.
-    std::int32_t ReopenChosenDevice(void (TVelmFlash::*reopen)());
-    void CreateBottomPanel(QWidget* parent);
-    void CreateStatusBar();
-
-    TStartupOptions FOptions;
-    TDeviceSnapshot& FSnapshot;
-    QLabel* FStatusPanels[2] = {};
     bool FShown = false;
     bool FClosed = false;
     int FOperationDepth = 0;

@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/main_form.h"
 #include "core/message_box.h"
+#include "core/window_messages.h"
 #include "device/device_snapshot.h"
 #include "editor/check_config_result_dialog.h"
 #include "editor/generate_keys_dialog.h"

@@ -128,3 +128,11 @@ void TAccessibilityPage::BitBtnChangePwdClick() {
     }
     emit ConfigChange(BitBtnChangePwd);
 }
+
+void TAccessibilityPage::ResetToDefaults() {
+    RadioButtonNoPassword->setChecked(true);
+}
+
+void TAccessibilityPage::SetCanEncryptionShown(bool shown) {
+    GroupBox6->setVisible(shown);
+}

@@ -37,6 +37,11 @@ public:
 
     // 1 public, 2 protected, 3 private.
     int AccessLevel() const;
+    // The defaults a new connection starts from: no device password.
+    void ResetToDefaults();
+    // The CAN encryption password is offered for the products that encrypt
+    // CAN traffic.
+    void SetCanEncryptionShown(bool shown);
 
     void RBPrivateToggle(QObject* Sender);
     void EncryptTrafficCheck();

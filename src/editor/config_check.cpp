@@ -1,7 +1,9 @@
 #include "config_check.h"
 
 #include "config/config_document.h"
+#include "config/config_writer.h"
 #include "config/editor_settings.h"
+#include "device/velm.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -245,4 +247,21 @@ bool CheckDocumentSize(const TEditorSettings& settings, qsizetype documentBytes,
     }
     messages << ListEnd << Closing;
     return valid;
+}
+
+QByteArray BuildCheckedDocument(const TEditorSettings& settings, TVelm& device,
+                                QStringList& problems) {
+    if (CheckConfig(settings, problems)) {
+        // Built for a copy of the record: a document the device could not
+        // read back is refused like any other problem, and leaves the device
+        // password as it was.
+        TVelm written = device;
+        QByteArray text = WriteConfigDocument(settings, written);
+        if (CheckDocumentSize(settings, text.size(), problems)) {
+            device = written;
+            problems.clear();
+            return text;
+        }
+    }
+    return QByteArray();
 }

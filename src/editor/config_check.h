@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 struct TEditorSettings;
+struct TVelm;
 
 // Option bits of IsValidText.
 namespace TextOption {
@@ -29,3 +31,12 @@ bool CheckConfig(const TEditorSettings& settings, QStringList& messages);
 // document fits.
 bool CheckDocumentSize(const TEditorSettings& settings, qsizetype documentBytes,
                        QStringList& messages);
+
+// The configuration document for the editor's settings, checked first. When
+// the check or the document's size finds problems, the answer is an empty
+// text, `problems` holds the check's HTML lines and the device record is left
+// as it was. Otherwise the document as WriteConfigDocument builds it
+// (config/config_writer.h), with its effects on the device record and its
+// exception, and `problems` is empty.
+QByteArray BuildCheckedDocument(const TEditorSettings& settings, TVelm& device,
+                                QStringList& problems);

@@ -85,6 +85,25 @@ void TConfigurePage::FillItems() {
     RegDomainComboBox->setCurrentIndex(-1);
 }
 
+void TConfigurePage::ResetToDefaults() {
+    for (QComboBox* box :
+         {OpModeComboBox, ChannelComboBox, LinkAdComboBox, DataRComboBox, MaxPComboBox})
+        box->setCurrentIndex(0);
+}
+
+void TConfigurePage::SetSsidEditable(bool editable) {
+    SSIDEdit->setEnabled(editable);
+}
+
+void TConfigurePage::AdoptNetwork(const QString& ssid, int channel, int operationModeIndex) {
+    SSIDEdit->setText(ssid);
+    const int item = ChannelComboBox->findText(QString::number(channel));
+    if (item >= 0)
+        ChannelComboBox->setCurrentIndex(item);
+    CheckBoxSearchAllChannels->setChecked(true);
+    OpModeComboBox->setCurrentIndex(operationModeIndex);
+}
+
 int TConfigurePage::SelectedRegionCode() const {
     return RegDomainComboBox->currentIndex() < 0 ? 1 : RegDomainComboBox->currentData().toInt();
 }

@@ -95,3 +95,13 @@ void TNetworkPage::RBIPClick(QObject* Sender) {
     PanelStaticIp->setEnabled(isStatic);
     emit ConfigChange(Sender);
 }
+
+void TNetworkPage::ResetToDefaults() {
+    MTUEdit->setText(QStringLiteral("1492"));
+    RBIPClick(RBDHCP);
+}
+
+void TNetworkPage::SetDiagnosisShown(bool shown) {
+    TcpIpGroupBox->setVisible(shown);
+    EditHostName->setVisible(shown);
+}

@@ -32,6 +32,11 @@ public:
 
     // Static addresses are in use: the three address edits take them.
     void RBIPClick(QObject* Sender);
+    // The defaults a new connection starts from: MTU 1492, the address
+    // controls as DHCP wants them.
+    void ResetToDefaults();
+    // With "-debug" the TCP/IP group and the host name are offered.
+    void SetDiagnosisShown(bool shown);
 
 signals:
     void ConfigChange(QObject* Sender);

@@ -114,6 +114,22 @@ void TSecurityPage::FillItems() {
     EncrypComboBox->setCurrentIndex(EncryptionMode::Position(EncryptionMode::Wpa2));
 }
 
+void TSecurityPage::ResetToDefaults() {
+    RadioButtonKey1->setChecked(true);
+    RadioButtonKeyChange(RadioButtonKey1);
+    AuthenComboBox->setCurrentIndex(0);
+}
+
+void TSecurityPage::AdoptSecurity(int encryptionIndex, int groupCipherIndex,
+                                  int pairwiseCipherIndex) {
+    EncrypComboBox->setCurrentIndex(encryptionIndex);
+    EncrypComboBoxChange();
+    if (groupCipherIndex >= 0)
+        ComboBoxGroupEnc->setCurrentIndex(groupCipherIndex);
+    if (pairwiseCipherIndex >= 0)
+        ComboBoxPairwiseEnc->setCurrentIndex(pairwiseCipherIndex);
+}
+
 int TSecurityPage::SelectedEncryptionCode() const {
     return EncrypComboBox->currentIndex() < 0 ? -1 : EncrypComboBox->currentData().toInt();
 }

@@ -58,6 +58,12 @@ public:
     // Replaces the encryption list's items by the modes, each carrying its
     // code, and selects "WPA2-PSK".
     void FillItems();
+    // The defaults a new connection starts from: key 1 active, "Open
+    // system" authentication.
+    void ResetToDefaults();
+    // Selects the mode at a place of the list and the ciphers (TKIP or AES,
+    // -1 keeping the selection), and enables the controls the mode uses.
+    void AdoptSecurity(int encryptionIndex, int groupCipherIndex, int pairwiseCipherIndex);
     // The encryption mode code of the selected item; -1 with none.
     int SelectedEncryptionCode() const;
     // The checked key radio button's number, 1 to 4.

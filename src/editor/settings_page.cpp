@@ -42,3 +42,7 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent) {
     layout->addStretch(1);
     layout->addWidget(ButtonReset, 0, Qt::AlignRight);
 }
+
+void TSettingsPage::SetAdditionalShown(bool shown) {
+    GBAdditional->setVisible(shown);
+}

@@ -22,6 +22,9 @@ public:
     QCheckBox* CheckBoxDebugCmds;
     QPushButton* ButtonReset;
 
+    // The "Additional Settings" are offered with "-debug" only.
+    void SetAdditionalShown(bool shown);
+
 signals:
     void ConfigChange(QObject* Sender);
 };

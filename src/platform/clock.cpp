@@ -1,5 +1,6 @@
 #include "clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -46,6 +47,10 @@ void TScaledClock::Sleep(std::uint32_t milliseconds) {
 }
 
 TInstantPauseClock::TInstantPauseClock() : FStartNs(SteadyNanoseconds()) {}
+
+int TScaledClock::RealInterval(int milliseconds) {
+    return std::max(1, static_cast<int>(milliseconds / FFactor));
+}
 
 std::uint64_t TInstantPauseClock::TickCount() {
     return (SteadyNanoseconds() - FStartNs) / 1000000 + FSlept.load();

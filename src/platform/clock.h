@@ -14,6 +14,9 @@ public:
     // Milliseconds since an arbitrary start.
     virtual std::uint64_t TickCount() = 0;
     virtual void Sleep(std::uint32_t milliseconds) = 0;
+    // How many milliseconds of real time a period of the program's time
+    // takes: what a timer of that period is set to.
+    virtual int RealInterval(int milliseconds) { return milliseconds; }
 };
 
 // The clock in use; the real one unless a test installed another.
@@ -30,6 +33,7 @@ public:
     explicit TScaledClock(double factor);
     std::uint64_t TickCount() override;
     void Sleep(std::uint32_t milliseconds) override;
+    int RealInterval(int milliseconds) override;
 
 private:
     double FFactor;

@@ -1,5 +1,6 @@
 #include "info_page.h"
 
+#include "status/info_list.h"
 #include "widgets/list_copy.h"
 #include "widgets/named_widget.h"
 
@@ -69,4 +70,24 @@ void TInfoPage::MenuItemCopyClick() {
 
 void TInfoPage::MenuItemSelectAllClick() {
     ListViewConfigInfo->selectAll();
+}
+
+void TInfoPage::Rebuild(const TInfoSource& source) {
+    ListViewConfigInfo->setUpdatesEnabled(false);
+    BuildInfoList(this, source);
+    ListViewConfigInfo->setUpdatesEnabled(true);
+}
+
+void TInfoPage::Refresh(const TInfoSource& source) {
+    ListViewConfigInfo->setUpdatesEnabled(false);
+    UpdateInfoList(this, source);
+    ListViewConfigInfo->setUpdatesEnabled(true);
+}
+
+void TInfoPage::SelectAll() {
+    ListViewConfigInfo->selectAll();
+}
+
+void TInfoPage::CopySelection() {
+    CopyListViewSelection(ListViewConfigInfo);
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QAction;
+struct TInfoSource;
 class QGroupBox;
 class QMenu;
 class QTreeWidget;
@@ -24,6 +25,13 @@ public:
     QTreeWidgetItem* AddInfoRow(const QString& setting, const QString& value, const QString& type);
     // The value of the last row of that setting; empty when there is none.
     QString FindInfoValue(const QString& setting) const;
+
+    // The list built anew, or its live rows refreshed, without repainting
+    // it in between.
+    void Rebuild(const TInfoSource& source);
+    void Refresh(const TInfoSource& source);
+    void SelectAll();
+    void CopySelection();
 
     void ListViewConfigInfoSelectItem();
     void MenuItemCopyClick();

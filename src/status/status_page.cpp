@@ -1,5 +1,6 @@
 #include "status_page.h"
 
+#include "status/live_status.h"
 #include "widgets/named_widget.h"
 #include "widgets/progress_bar.h"
 
@@ -9,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,4 +64,65 @@ TStatusPage::TStatusPage(QWidget* parent) : QWidget(parent) {
     layout->addWidget(GroupBoxCurrentSettings);
     layout->addWidget(GroupBoxConnection);
     layout->addStretch(1);
+}
+
+void TStatusPage::Reset() {
+    for (QLineEdit* field :
+         {FPConnectEdit, FPnetmode, FPchannelEdit, FPencryptionEdit, EditMACAddr})
+        field->clear();
+    StaticConnStatus->setText(QStringLiteral("-"));
+    EditConnSpeed->setText(QStringLiteral("-"));
+    StaticTextRoundtripTime->setText(QStringLiteral("-"));
+    SignalStLabel2->clear();
+    ProgressBarSigStrength->setRange(-80, -35);
+    ProgressBarSigStrength->setValue(-80);
+}
+
+void TStatusPage::ShowCurrentSettings(const QString& ssid, const QString& mode,
+                                      const QString& channel, const QString& encryption) {
+    FPConnectEdit->setText(ssid);
+    FPnetmode->setText(mode);
+    FPchannelEdit->setText(channel);
+    FPencryptionEdit->setText(encryption);
+}
+
+QString TStatusPage::CurrentChannel() const {
+    return FPchannelEdit->text();
+}
+
+QString TStatusPage::ConnectionStatus() const {
+    return StaticConnStatus->text();
+}
+
+void TStatusPage::SetConnectionStatus(const QString& status) {
+    StaticConnStatus->setText(status);
+}
+
+void TStatusPage::SetConnectionSpeed(const QString& speed) {
+    EditConnSpeed->setText(speed);
+}
+
+QString TStatusPage::RoundTripTime() const {
+    return StaticTextRoundtripTime->text();
+}
+
+void TStatusPage::SetRoundTripTime(const QString& text) {
+    StaticTextRoundtripTime->setText(text);
+}
+
+void TStatusPage::ShowSignal(const TSignalDisplay& signal) {
+    TProgressBar* bar = ProgressBarSigStrength;
+    switch (signal.Bar) {
+    case TSignalDisplay::AtMinimum:
+        bar->setValue(bar->minimum());
+        break;
+    case TSignalDisplay::AtMaximum:
+        bar->setValue(bar->maximum());
+        break;
+    case TSignalDisplay::AtPosition:
+        // The bar's own range limits what it shows.
+        bar->setValue(std::clamp(signal.Position, bar->minimum(), bar->maximum()));
+        break;
+    }
+    SignalStLabel2->setText(signal.Text);
 }

@@ -6,12 +6,28 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class TProgressBar;
+struct TSignalDisplay;
 
 // The Status page: the settings the device uses and the live link quality.
 class TStatusPage : public QWidget {
     Q_OBJECT
 public:
     explicit TStatusPage(QWidget* parent = nullptr);
+
+    // As the main window starts: no current settings, "-" for the connection
+    // fields, the signal bar at its low end.
+    void Reset();
+    // The "Current Settings" group.
+    void ShowCurrentSettings(const QString& ssid, const QString& mode, const QString& channel,
+                             const QString& encryption);
+    QString CurrentChannel() const;
+    QString ConnectionStatus() const;
+    void SetConnectionStatus(const QString& status);
+    void SetConnectionSpeed(const QString& speed);
+    QString RoundTripTime() const;
+    void SetRoundTripTime(const QString& text);
+    // The signal strength bar and its text.
+    void ShowSignal(const TSignalDisplay& signal);
 
     QGroupBox* GroupBoxCurrentSettings;
     QLineEdit* FPConnectEdit;

@@ -2,17 +2,11 @@
 #include "app/main_form.h"
 #include "app/test_snapshot.h"
 #include "core/message_box.h"
-#include "core/startup_options.h"
+#include "core/window_messages.h"
 #include "device/device_libraries.h"
-#include "editor/accessibility_page.h"
-#include "editor/configure_page.h"
-#include "editor/network_page.h"
-#include "editor/security_page.h"
-#include "editor/settings_page.h"
 #include "platform/debug_output.h"
+#include "platform/help.h"
 #include "platform/window_message.h"
-#include "status/info_page.h"
-#include "status/status_page.h"
 #include "widgets/progress_bar.h"
 
 #include <QClipboard>
@@ -50,6 +44,19 @@ QList<QPair<QString, int>> ComboItems(const QComboBox* box) {
 
 } // namespace
 
+// A control of the window, by its object name.
+template <class T> T* Child(QWidget& window, const char* name) {
+    return window.findChild<T*>(QLatin1String(name));
+}
+
+// Lets the window run until its message loop has nothing to do, as it idles
+// between a user's actions.
+void Idle() {
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 class TestMainForm : public QObject {
     Q_OBJECT
 
@@ -71,84 +78,88 @@ private slots:
         const QStringList names = {"TabSheetStatus",  "TabSheetConfigure",     "TabSheetSecurity",
                                    "TabSheetNetwork", "TabSheetAccessibility", "TabSheetSettings",
                                    "TabSheetInfo"};
-        QCOMPARE(form.PageControlMain->count(), 7);
+        auto* pages = Child<QTabWidget>(form, "PageControlMain");
+        QCOMPARE(pages->count(), 7);
         for (int i = 0; i < 7; ++i) {
-            QCOMPARE(form.PageControlMain->tabText(i), captions[i]);
-            QCOMPARE(form.PageControlMain->widget(i)->objectName(), names[i]);
+            QCOMPARE(pages->tabText(i), captions[i]);
+            QCOMPARE(pages->widget(i)->objectName(), names[i]);
             // The model pages wait for the connect sequence.
-            QCOMPARE(form.PageControlMain->isTabVisible(i), i > 2);
+            QCOMPARE(pages->isTabVisible(i), i > 2);
         }
-        QCOMPARE(form.PageControlMain->currentWidget(), form.TabSheetInfo);
-        QVERIFY(form.findChild<QComboBox*>(QStringLiteral("EncrypComboBox")) != nullptr);
+        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("TabSheetInfo"));
 
-        QCOMPARE(ComboItems(form.SecurityPage->EncrypComboBox),
-                 (QList<QPair<QString, int>>{{"Open", 0},
-                                             {"WEP (64-bit)", 1},
-                                             {"WEP (128-bit)", 2},
-                                             {"WPA-PSK", 4},
-                                             {"WPA2-PSK", 5}}));
-        QCOMPARE(form.SecurityPage->EncrypComboBox->currentData().toInt(), 5);
-        QCOMPARE(ComboItems(form.ConfigurePage->RegDomainComboBox),
-                 (QList<QPair<QString, int>>{{"World", 3},
-                                             {"North America (FCC)", 2},
-                                             {"Europe (ETSI)", 1},
-                                             {"Japan (TELEC)", 0},
-                                             {"China (MII)", 4}}));
-        QCOMPARE(form.ConfigurePage->RegDomainComboBox->currentIndex(), -1);
-        QVERIFY(form.AccessibilityPage->GroupBox6->isHidden());
+        auto* encryption = Child<QComboBox>(form, "EncrypComboBox");
+        QCOMPARE(ComboItems(encryption), (QList<QPair<QString, int>>{{"Open", 0},
+                                                                     {"WEP (64-bit)", 1},
+                                                                     {"WEP (128-bit)", 2},
+                                                                     {"WPA-PSK", 4},
+                                                                     {"WPA2-PSK", 5}}));
+        QCOMPARE(encryption->currentData().toInt(), 5);
+        auto* region = Child<QComboBox>(form, "RegDomainComboBox");
+        QCOMPARE(ComboItems(region), (QList<QPair<QString, int>>{{"World", 3},
+                                                                 {"North America (FCC)", 2},
+                                                                 {"Europe (ETSI)", 1},
+                                                                 {"Japan (TELEC)", 0},
+                                                                 {"China (MII)", 4}}));
+        QCOMPARE(region->currentIndex(), -1);
+        QVERIFY(Child<QWidget>(form, "GroupBox6")->isHidden());
 
-        QVERIFY(!form.TimerLiveInfo->isActive());
-        QVERIFY(!form.TimerReconnect->isActive());
-        QCOMPARE(form.TimerLiveInfo->interval(), 1200);
-        QCOMPARE(form.TimerReconnect->interval(), 1000);
+        auto* live = Child<QTimer>(form, "TimerLiveInfo");
+        auto* reconnect = Child<QTimer>(form, "TimerReconnect");
+        QVERIFY(!live->isActive());
+        QVERIFY(!reconnect->isActive());
+        QCOMPARE(live->interval(), 1200);
+        QCOMPARE(reconnect->interval(), 1000);
 
-        QCOMPARE(form.ApplyBtn->x(), 218);
-        QCOMPARE(form.ButtonOK->x(), 308);
-        QCOMPARE(form.CancelBtn->x(), 398);
-        QVERIFY(form.ApplyBtn->isHidden());
-        QVERIFY(!form.ApplyBtn->isEnabled());
-        QVERIFY(!form.ButtonOK->isEnabled());
+        auto* apply = Child<QPushButton>(form, "ApplyBtn");
+        auto* ok = Child<QPushButton>(form, "ButtonOK");
+        QCOMPARE(apply->x(), 218);
+        QCOMPARE(ok->x(), 308);
+        QCOMPARE(Child<QWidget>(form, "CancelBtn")->x(), 398);
+        QVERIFY(apply->isHidden());
+        QVERIFY(!apply->isEnabled());
+        QVERIFY(!ok->isEnabled());
 
-        TStatusPage* status = form.StatusPage;
-        QCOMPARE(status->StaticConnStatus->text(), QStringLiteral("-"));
-        QCOMPARE(status->EditConnSpeed->text(), QStringLiteral("-"));
-        QCOMPARE(status->StaticTextRoundtripTime->text(), QStringLiteral("-"));
-        QCOMPARE(status->ProgressBarSigStrength->minimum(), -80);
-        QCOMPARE(status->ProgressBarSigStrength->maximum(), -35);
-        QCOMPARE(status->ProgressBarSigStrength->value(), -80);
-        QVERIFY(status->EditMACAddr->isHidden());
-        QCOMPARE(form.RttMax, 0);
-        QCOMPARE(form.RttMin, 255);
-        QVERIFY(!form.SessionReady);
-        QVERIFY(form.HelpFile.endsWith(QStringLiteral("/cv_help.chm")));
+        QCOMPARE(Child<QLabel>(form, "StaticConnStatus")->text(), QStringLiteral("-"));
+        QCOMPARE(Child<QLineEdit>(form, "EditConnSpeed")->text(), QStringLiteral("-"));
+        QCOMPARE(Child<QLabel>(form, "StaticTextRoundtripTime")->text(), QStringLiteral("-"));
+        auto* signal = Child<TProgressBar>(form, "ProgressBarSigStrength");
+        QCOMPARE(signal->minimum(), -80);
+        QCOMPARE(signal->maximum(), -35);
+        QCOMPARE(signal->value(), -80);
+        QVERIFY(Child<QWidget>(form, "EditMACAddr")->isHidden());
+        QVERIFY(Platform::ApplicationHelpFile().endsWith(QStringLiteral("/cv_help.chm")));
     }
 
     void showStartsTheConnectSequence() {
         TMainForm form({}, TestSnapshot());
+        auto* state = Child<QLabel>(form, "StatusPanel0");
         form.show();
-        QTRY_COMPARE(form.StatusPanelText(0), QStringLiteral(" Not Connected"));
+        QTRY_COMPARE(state->text(), QStringLiteral(" Not Connected"));
         QVERIFY(RemoteLibraryLoaded());
         QVERIFY(BusLibraryLoaded());
-        QVERIFY(form.NetworkPage->TcpIpGroupBox->isHidden());
-        QVERIFY(form.SettingsPage->GBAdditional->isHidden());
-        QCOMPARE(form.TabSheetSettings->property("HelpContext").toInt(), 10006);
+        QVERIFY(Child<QWidget>(form, "TcpIpGroupBox")->isHidden());
+        QVERIFY(Child<QWidget>(form, "GBAdditional")->isHidden());
+        QCOMPARE(Child<QWidget>(form, "TabSheetSettings")->property("HelpContext").toInt(), 10006);
         // Showing again does not start a second connect sequence.
-        form.SetStatusPanelText(0, QString());
+        state->clear();
         form.hide();
         form.show();
         QTest::qWait(50);
-        QCOMPARE(form.StatusPanelText(0), QString());
+        QCOMPARE(state->text(), QString());
     }
 
     void debugShowsTheHiddenGroups() {
         TMainForm form({QStringLiteral("-debug")}, TestSnapshot());
         form.show();
-        QTRY_COMPARE(form.StatusPanelText(0), QStringLiteral(" Not Connected"));
-        QVERIFY(!form.NetworkPage->TcpIpGroupBox->isHidden());
-        QVERIFY(!form.NetworkPage->EditHostName->isHidden());
-        QVERIFY(!form.SettingsPage->GBAdditional->isHidden());
+        QTRY_COMPARE(Child<QLabel>(form, "StatusPanel0")->text(), QStringLiteral(" Not Connected"));
+        QVERIFY(!Child<QWidget>(form, "TcpIpGroupBox")->isHidden());
+        QVERIFY(!Child<QWidget>(form, "EditHostName")->isHidden());
+        QVERIFY(!Child<QWidget>(form, "GBAdditional")->isHidden());
     }
 
+    // An edit enables OK, and Apply too unless a channel was named on the
+    // command line, once the window is idle.
     void idleEnablesOkAndApply_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("applyFollows");
@@ -159,23 +170,24 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(bool, applyFollows);
         TMainForm form(arguments, TestSnapshot());
-        form.SettingsChanged = true;
-        form.ApplicationEvents1Idle();
-        QVERIFY(form.ButtonOK->isEnabled());
-        QCOMPARE(form.ApplyBtn->isEnabled(), applyFollows);
-        form.SettingsChanged = false;
-        form.ApplicationEvents1Idle();
-        QVERIFY(!form.ButtonOK->isEnabled());
-        QVERIFY(!form.ApplyBtn->isEnabled());
+        auto* ok = Child<QPushButton>(form, "ButtonOK");
+        auto* apply = Child<QPushButton>(form, "ApplyBtn");
+        Idle();
+        QVERIFY(!ok->isEnabled());
+        QVERIFY(!apply->isEnabled());
+        QTest::keyClicks(Child<QLineEdit>(form, "EditDeviceName"), QStringLiteral("x"));
+        Idle();
+        QVERIFY(ok->isEnabled());
+        QCOMPARE(apply->isEnabled(), applyFollows);
     }
 
     void ctrlCCopiesTheInformationList() {
         TMainForm form({}, TestSnapshot());
-        QTreeWidget* list = form.InfoPage->ListViewConfigInfo;
+        auto* list = Child<QTreeWidget>(form, "ListViewConfigInfo");
         list->addTopLevelItem(new QTreeWidgetItem({"Port", "11416", "TCP/IP"}));
         list->addTopLevelItem(new QTreeWidgetItem({"MTU", "1492", "TCP/IP"}));
-        QLineEdit* edit = form.NetworkPage->EditDeviceName;
-        edit->setText(QStringLiteral("typed text"));
+        auto* edit = Child<QLineEdit>(form, "EditDeviceName");
+        QTest::keyClicks(edit, QStringLiteral("typed text"));
         edit->selectAll();
 
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -191,46 +203,19 @@ private slots:
     void cancelClosesWithoutAsking() {
         TMainForm form({}, TestSnapshot());
         form.show();
-        form.SettingsChanged = true;
-        QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
+        QTest::keyClicks(Child<QLineEdit>(form, "EditDeviceName"), QStringLiteral("x"));
+        QTest::mouseClick(Child<QWidget>(form, "CancelBtn"), Qt::LeftButton);
         QVERIFY(!form.isVisible());
         QVERIFY(boxes->Shown().isEmpty());
-    }
-
-    void okAsksBeforeClosing() {
-        TMainForm form({}, TestSnapshot());
-        form.show();
-        form.SessionReady = true;
-        form.SettingsChanged = true;
-        form.ButtonOK->setEnabled(true);
-        boxes->QueueAnswer(MessageBox::Result::No);
-        QTest::mouseClick(form.ButtonOK, Qt::LeftButton);
-        QVERIFY(!form.isVisible());
-        const auto shown = boxes->TakeShown();
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].buttons, MessageBox::Buttons::YesNo);
-        QCOMPARE(shown[0].text, QStringLiteral("Device settings have been changed. Do you want to "
-                                               "apply them to the device before the application "
-                                               "is closed?"));
-    }
-
-    void okStaysOpenWhenTheWriteFails() {
-        TMainForm form({}, TestSnapshot());
-        form.show();
-        form.SessionReady = true;
-        form.SettingsChanged = true;
-        boxes->QueueAnswer(MessageBox::Result::Yes);
-        form.ButtonOKClick(); // no device session: nothing can be written
-        QVERIFY(form.isVisible());
-        QVERIFY(form.isEnabled());
     }
 
     // Settings that no device session is ready to take are not offered.
     void okWithoutADeviceClosesWithoutAsking() {
         TMainForm form({}, TestSnapshot());
         form.show();
-        form.SettingsChanged = true;
-        form.ButtonOKClick();
+        QTest::keyClicks(Child<QLineEdit>(form, "EditDeviceName"), QStringLiteral("x"));
+        Idle();
+        QTest::mouseClick(Child<QWidget>(form, "ButtonOK"), Qt::LeftButton);
         QVERIFY(!form.isVisible());
         QVERIFY(boxes->Shown().isEmpty());
     }

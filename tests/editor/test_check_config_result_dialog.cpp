@@ -1,8 +1,4 @@
-#include "config/editor_settings.h"
 #include "core/message_box.h"
-#include "device/products.h"
-#include "device/velm.h"
-#include "editor/build_config_document.h"
 #include "editor/check_config_result_dialog.h"
 
 #include <QAction>
@@ -138,63 +134,6 @@ private slots:
         }
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    }
-
-    // The check runs before anything is built; its problems go to the result
-    // window, owned by the caller's window.
-    void buildShowsTheProblemsAndBuildsNothing() {
-        QWidget mainWindow;
-        TEditorSettings settings;
-        settings.Ssid.clear();
-        settings.PortText = "11416";
-        settings.NoDevicePassword = true;
-        TVelm device;
-        device.EanHigh = MakerEanHigh;
-        device.EanLow = EanCorvanePlus;
-        device.Password = "device-secret";
-
-        MessageBox::TTestScope boxes;
-        int shown = 0;
-        QStringList messages;
-        QObject* owner = nullptr;
-        boxes.SetDialogHandler([&](QObject* object) {
-            ++shown;
-            auto* dialog = qobject_cast<TCheckConfigResultDlg*>(object);
-            if (dialog) {
-                messages = dialog->Messages();
-                owner = dialog->parent();
-            }
-            return int(QDialog::Rejected);
-        });
-        QVERIFY(BuildConfigDocument(settings, device, &mainWindow).isEmpty());
-        QCOMPARE(shown, 1);
-        QCOMPARE(owner, &mainWindow);
-        QCOMPARE(messages, Lines);
-        // "No password" is chosen, yet nothing was built, so nothing changed.
-        QCOMPARE(device.Password, "device-secret");
-        QVERIFY(boxes.Shown().isEmpty());
-        QVERIFY(mainWindow.findChildren<TCheckConfigResultDlg*>().isEmpty());
-    }
-
-    void buildWritesWhenTheCheckPasses() {
-        TEditorSettings settings;
-        settings.Ssid = "Workshop";
-        settings.PortText = "11416";
-        settings.Keys[5] = QString(64, 'a');
-        TVelm device;
-        device.EanHigh = MakerEanHigh;
-        device.EanLow = EanCorvanePlus;
-
-        MessageBox::TTestScope boxes;
-        int shown = 0;
-        boxes.SetDialogHandler([&](QObject*) {
-            ++shown;
-            return int(QDialog::Rejected);
-        });
-        const QByteArray document = BuildConfigDocument(settings, device, nullptr);
-        QCOMPARE(shown, 0);
-        QVERIFY(document.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"));
-        QVERIFY(document.contains("<NETWORK ssid=\"Workshop\" "));
     }
 };
 

@@ -1,4 +1,6 @@
 #include "config/editor_settings.h"
+#include "device/products.h"
+#include "device/velm.h"
 #include "editor/config_check.h"
 
 #include <QTest>
@@ -63,6 +65,14 @@ TEditorSettings ValidSettings() {
     settings.EncryptionMode = Wpa2;
     settings.Keys[5] = Hex64;
     return settings;
+}
+
+// A known wireless product of the maker.
+TVelm Corvane() {
+    TVelm device;
+    device.EanHigh = MakerEanHigh;
+    device.EanLow = 0x10001045; // Norvel Corvane Plus
+    return device;
 }
 
 TChange Wep(int mode, std::array<QString, 4> keys) {
@@ -279,6 +289,52 @@ private slots:
         QStringList messages = {"left over from before"};
         QCOMPARE(CheckConfig(settings, messages), expected.isEmpty());
         QCOMPARE(messages, wanted);
+    }
+
+    // The check runs before anything is built: its problems come back and
+    // nothing is built, not even the record's "No password" is taken.
+    void buildGivesTheProblemsAndBuildsNothing() {
+        TEditorSettings settings = ValidSettings();
+        settings.Ssid.clear();
+        settings.NoDevicePassword = true;
+        TVelm device = Corvane();
+        device.Password = "device-secret";
+        QStringList problems;
+        QVERIFY(BuildCheckedDocument(settings, device, problems).isEmpty());
+        QVERIFY(
+            problems.contains("<li>The SSID appears to be incorrect (Configuration Tab).</li>"));
+        QCOMPARE(device.Password, "device-secret");
+    }
+
+    void buildWritesWhenTheCheckPasses() {
+        TEditorSettings settings = ValidSettings();
+        settings.Ssid = "Workshop";
+        settings.NoDevicePassword = true;
+        TVelm device = Corvane();
+        device.Password = "device-secret";
+        QStringList problems;
+        const QByteArray document = BuildCheckedDocument(settings, device, problems);
+        QVERIFY(problems.isEmpty());
+        QVERIFY(document.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"));
+        QVERIFY(document.contains("<NETWORK ssid=\"Workshop\" "));
+        QVERIFY(device.Password.isEmpty());
+    }
+
+    // A document the device could not read back is refused, naming the
+    // longest text, and the record is left as it was.
+    void documentTooLongForTheDevice() {
+        TEditorSettings settings = ValidSettings();
+        settings.EncryptTraffic = true;
+        settings.CanEncryptionPassword = QString(3500, 'c');
+        settings.NoDevicePassword = true;
+        TVelm device = Corvane();
+        device.Password = "device-secret";
+        QStringList problems;
+        QVERIFY(BuildCheckedDocument(settings, device, problems).isEmpty());
+        QVERIFY(
+            problems.filter("Shorten the CAN encryption password (Accessibility Tab).").size() ==
+            1);
+        QCOMPARE(device.Password, "device-secret");
     }
 };
 

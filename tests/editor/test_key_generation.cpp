@@ -1,8 +1,5 @@
 // The passphrase dialog and the keys it derives through the simulated library.
 
-#include "app/application.h"
-#include "app/main_form.h"
-#include "app/test_snapshot.h"
 #include "core/message_box.h"
 #include "device/device_libraries.h"
 #include "devsim/devsim_home.h"
@@ -11,6 +8,7 @@
 #include "editor/generate_keys_dialog.h"
 #include "editor/key_generation.h"
 #include "editor/security_page.h"
+#include "editor_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,7 +77,7 @@ class TestKeyGeneration : public QObject {
 
     std::unique_ptr<TDevsimHome> home;
     std::unique_ptr<MessageBox::TTestScope> boxes;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TEditor> form;
 
     TSecurityPage& Security() { return *form->SecurityPage; }
     QLineEdit* MainSsid() { return form->ConfigurePage->SSIDEdit; }
@@ -134,7 +132,7 @@ private slots:
     }
     void init() {
         boxes = std::make_unique<MessageBox::TTestScope>();
-        form = std::make_unique<TMainForm>(QStringList{}, TestSnapshot());
+        form = std::make_unique<TEditor>();
     }
     void cleanup() {
         form.reset();
@@ -360,10 +358,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    TApplication application(argc, argv);
-    TestKeyGeneration test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestKeyGeneration)
 
 #include "test_key_generation.moc"

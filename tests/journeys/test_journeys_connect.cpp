@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -25,6 +26,9 @@ constexpr std::uint32_t UsbNoPassword = 10001;   // Corvane Plus on USB, also on
 constexpr std::uint32_t UsbWithPassword = 10002; // password "norvel"
 constexpr std::uint32_t UsbBlank = 10003;        // Tesl, blank parameter area
 constexpr std::uint32_t LanFree = 10006;         // found by searching, free
+constexpr std::uint32_t NetworkTessel = 10005;   // network channel, Ethernet family
+constexpr std::uint32_t LegacyFirmware = 10008;  // hardware type 48, firmware 1.8.765
+constexpr std::uint32_t UnlistedProduct = 10011; // only with -anydevice
 
 constexpr int Patience = 15000;
 
@@ -43,19 +47,30 @@ class TestJourneysConnect : public QObject {
     Q_OBJECT
 
 private slots:
+    // The window after a device was chosen: the pages of its model and the
+    // buttons of how it is reached.
     void chooseADevice_data() {
         QTest::addColumn<uint>("serial");
         QTest::addColumn<bool>("searching");
-        QTest::addColumn<bool>("applyShown");
-        QTest::newRow("attached by USB") << UsbNoPassword << false << true;
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<bool>("modelPages");
+        QTest::addColumn<bool>("canEncryption");
+        QTest::newRow("attached by USB, group B")
+            << uint(UsbNoPassword) << false << true << true << true;
         // Only on the LAN: the search finds it, Next asks the library to
         // connect it, and its channel comes by itself.
-        QTest::newRow("found on the LAN") << LanFree << true << false;
+        QTest::newRow("found on the LAN, group A")
+            << uint(LanFree) << true << false << true << false;
+        // The Ethernet family keeps its wireless pages hidden and its SSID.
+        QTest::newRow("network channel, group D")
+            << uint(NetworkTessel) << false << false << false << false;
     }
     void chooseADevice() {
         QFETCH(uint, serial);
         QFETCH(bool, searching);
-        QFETCH(bool, applyShown);
+        QFETCH(bool, usb);
+        QFETCH(bool, modelPages);
+        QFETCH(bool, canEncryption);
         TUser user;
         QVERIFY(user.WorldReady());
         user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [=](QDialog* dialog) {
@@ -72,9 +87,97 @@ private slots:
         });
         user.Start();
         QVERIFY(TUser::WaitUntil([&] { return user.Connected(); }, Patience));
-        QCOMPARE(user.InfoValue(QStringLiteral("Device Serial number")), QString::number(serial));
-        QCOMPARE(user.Find<QWidget>(QStringLiteral("ApplyBtn"))->isVisible(), applyShown);
         QVERIFY(!user.DialogLeftOpen());
+        QCOMPARE(user.InfoValue(QStringLiteral("Device Serial number")), QString::number(serial));
+
+        auto* pages = user.Find<QTabWidget>(QStringLiteral("PageControlMain"));
+        const auto tabShown = [&](const char* name) {
+            return pages->isTabVisible(pages->indexOf(user.Find<QWidget>(QLatin1String(name))));
+        };
+        QCOMPARE(tabShown("TabSheetConfigure"), modelPages);
+        QCOMPARE(tabShown("TabSheetSecurity"), modelPages);
+        QCOMPARE(tabShown("TabSheetStatus"), modelPages);
+        QCOMPARE(pages->currentWidget()->objectName(),
+                 QLatin1String(modelPages ? "TabSheetStatus" : "TabSheetInfo"));
+        QCOMPARE(!user.Find<QWidget>(QStringLiteral("GroupBox6"))->isHidden(), canEncryption);
+        QCOMPARE(user.Find<QWidget>(QStringLiteral("SSIDEdit"))->isEnabled(),
+                 serial != NetworkTessel);
+
+        auto* ok = user.Find<QWidget>(QStringLiteral("ButtonOK"));
+        auto* cancel = user.Find<QWidget>(QStringLiteral("CancelBtn"));
+        auto* apply = user.Find<QWidget>(QStringLiteral("ApplyBtn"));
+        QCOMPARE(apply->isVisible(), usb);
+        // Nothing edited: once the window is idle, neither writes.
+        QVERIFY(TUser::WaitUntil([&] { return !apply->isEnabled() && !ok->isEnabled(); }));
+        if (usb) {
+            // Left to right: OK, Cancel, Apply.
+            QVERIFY(ok->x() < cancel->x());
+            QVERIFY(cancel->x() < apply->x());
+        } else {
+            QCOMPARE(ok->x(), 308);
+        }
+        QVERIFY(user.Find<QTimer>(QStringLiteral("TimerLiveInfo"))->isActive());
+        QVERIFY(user.Find<QTimer>(QStringLiteral("TimerReconnect"))->isActive());
+        // The live status's start cleared the progress text again.
+        QCOMPARE(user.StatusText(1), QString());
+    }
+
+    // Starts that end before a device is ready: the main window closes.
+    void startsThatEnd_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<uint>("choose"); // in the wizard; 0 to cancel it
+        QTest::addColumn<int>("unknownAnswer");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("ready");
+        const QString old = QStringLiteral("This device is using an old firmware and needs to be "
+                                           "updated before it can be used with this application. ");
+        QTest::newRow("firmware too old")
+            << QStringList{UseChannel(LegacyFirmware)} << 0u << 0 << old << false;
+        QTest::newRow("channel that does not exist")
+            << QStringList{QStringLiteral("-usechannel=99")} << 0u << 0 << QString() << false;
+        QTest::newRow("wizard cancelled") << QStringList{} << 0u << 0 << QString() << false;
+        const QString unknown = QStringLiteral("Unknown device! Turning can encryption off?");
+        QTest::newRow("unknown product, abort")
+            << QStringList{QStringLiteral("-anydevice")} << uint(UnlistedProduct)
+            << int(Result::Abort) << unknown << false;
+        QTest::newRow("unknown product, ok")
+            << QStringList{QStringLiteral("-anydevice")} << uint(UnlistedProduct) << int(Result::Ok)
+            << unknown << true;
+    }
+    void startsThatEnd() {
+        QFETCH(QStringList, arguments);
+        QFETCH(uint, choose);
+        QFETCH(int, unknownAnswer);
+        QFETCH(QString, box);
+        QFETCH(bool, ready);
+        TUser user;
+        if (choose != 0)
+            user.WhenDialog(QStringLiteral("SelectDeviceDlg"),
+                            [=](QDialog* dialog) { TUser::ChooseDevice(dialog, choose); });
+        user.Answer(QStringLiteral("The parameter area is blank"), Result::Ok);
+        user.Answer(QStringLiteral("Unknown device!"), Result(unknownAnswer));
+        user.Start(arguments);
+        QVERIFY(TUser::WaitUntil(
+            [&] { return user.Connected() || (user.Window() && !user.Window()->isVisible()); },
+            Patience));
+        QCOMPARE(user.Connected(), ready);
+        QCOMPARE(user.Window()->isVisible(), ready);
+        if (!box.isEmpty())
+            QVERIFY(user.Box(box).has_value());
+        if (ready) {
+            auto* pages = user.Find<QTabWidget>(QStringLiteral("PageControlMain"));
+            QVERIFY(!pages->isTabVisible(
+                pages->indexOf(user.Find<QWidget>(QStringLiteral("TabSheetConfigure")))));
+        }
+    }
+
+    void firmware1_8_766IsEnough() {
+        TUser user;
+        user.World().ChangeDevice(LegacyFirmware, [](Devsim::TDevice& device) {
+            device.Firmware = {1, 8, 766};
+        });
+        user.Start({UseChannel(LegacyFirmware)});
+        QVERIFY(TUser::WaitUntil([&] { return user.Connected(); }, Patience));
     }
 
     void logInWithThePassword() {
@@ -117,6 +220,22 @@ private slots:
         QCOMPARE(device.Area, Devsim::TAreaState::Blank);
         QVERIFY(device.Password.empty());
         QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }));
+    }
+
+    void wrongPasswordThenCancel() {
+        TUser user;
+        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [](QDialog* dialog) {
+            TUser::ChooseDevice(dialog, UsbWithPassword);
+            TUser::Type(dialog->findChild<QLineEdit*>(QStringLiteral("EditPassword")),
+                        QStringLiteral("wrong"));
+            TUser::Click(Child(dialog, "NextBtn"));
+        });
+        user.WhenDialog(QStringLiteral("WrongPasswordDlg"),
+                        [](QDialog* dialog) { TUser::Click(Child(dialog, "CancelButton")); });
+        user.Start();
+        QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }, Patience));
+        QVERIFY(user.DialogsShown().contains(QStringLiteral("WrongPasswordDlg")));
+        QCOMPARE(user.World().Device(UsbWithPassword).Area, Devsim::TAreaState::Document);
     }
 
     // The chosen device goes while the probe waits for it: the driver lists
@@ -273,24 +392,6 @@ private slots:
         QVERIFY(TUser::WaitUntil([&] { return user.Connected(); }, Patience));
         const QStringList probes = user.Trace().filter(QStringLiteral("Driver Name:"));
         QCOMPARE(probes.size(), 1);
-    }
-
-    void unplugDuringTheSessionAsksToRestart() {
-        TUser user;
-        user.Answer(QStringLiteral("The device was removed"), Result::No);
-        user.WhenDialog(QStringLiteral("SelectDeviceDlg"),
-                        [](QDialog* dialog) { TUser::ChooseDevice(dialog, UsbNoPassword); });
-        user.Start();
-        QVERIFY(TUser::WaitUntil([&] { return user.Connected(); }, Patience));
-        user.World().ChangeDevice(UsbNoPassword,
-                                  [](Devsim::TDevice& device) { device.Plugged = false; });
-        // The next live tick meets the removal.
-        QVERIFY(TUser::WaitUntil(
-            [&] { return user.Box(QStringLiteral("The device was removed")).has_value(); },
-            Patience));
-        QCOMPARE(user.Box(QStringLiteral("The device was removed"))->buttons,
-                 MessageBox::Buttons::YesNo);
-        QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }));
     }
 
     // Another process of the user asks for a factory reset while the user

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidget>
 
 using MessageBox::Result;
@@ -20,6 +21,7 @@ using MessageBox::Result;
 namespace {
 
 constexpr std::uint32_t UsbNoPassword = 10001; // Corvane Plus: wireless, CAN encryption group
+constexpr std::uint32_t NetworkTessel = 10005; // network channel, Ethernet family
 constexpr int Patience = 15000;
 
 QWidget* Child(QDialog* dialog, const char* name) {
@@ -81,7 +83,7 @@ private slots:
         QTest::addColumn<QString>("refusal");
         for (const char* button : {"ApplyBtn", "ButtonOK"}) {
             QTest::addRow("%s, valid", button)
-                << QString::fromLatin1(button) << QStringLiteral("Yard 4") << QString();
+                << QString::fromLatin1(button) << QStringLiteral("Café-Ø") << QString();
             QTest::addRow("%s, empty SSID", button)
                 << QString::fromLatin1(button) << QString()
                 << QStringLiteral("The SSID appears to be incorrect (Configuration Tab).");
@@ -107,9 +109,20 @@ private slots:
                 },
                 Patience));
             QVERIFY(checkWindow.isEmpty());
-            if (button == QLatin1String("ButtonOK"))
+            if (button == QLatin1String("ButtonOK")) {
                 QVERIFY(TUser::WaitUntil(
                     [&] { return user.Box(QStringLiteral("successfully updated")).has_value(); }));
+                QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }));
+            } else {
+                // The editor shows what the device now holds, unchanged as
+                // far as it knows, and the live status runs again.
+                QCOMPARE(user.Find<QLineEdit>(QStringLiteral("SSIDEdit"))->text(), ssid);
+                QVERIFY(TUser::WaitUntil([&] {
+                    return !user.Find<QWidget>(QStringLiteral("ApplyBtn"))->isEnabled() &&
+                           !user.Find<QWidget>(QStringLiteral("ButtonOK"))->isEnabled();
+                }));
+                QVERIFY(user.Find<QTimer>(QStringLiteral("TimerLiveInfo"))->isActive());
+            }
         } else {
             QVERIFY(TUser::WaitUntil([&] { return checkWindow.contains(refusal); }, Patience));
             QCOMPARE(Stored(user, UsbNoPassword), before);
@@ -120,18 +133,114 @@ private slots:
         }
     }
 
+    // OK with changes asks first; No closes without writing.
+    void okAskedNoClosesWithoutWriting() {
+        TUser user;
+        QVERIFY(Connect(user, UsbNoPassword));
+        const QString before = Stored(user, UsbNoPassword);
+        user.ShowPage(QStringLiteral("TabSheetNetwork"));
+        TUser::Type(user.Find<QLineEdit>(QStringLiteral("EditDeviceName")),
+                    QStringLiteral("Bench 7"));
+        user.Answer(QStringLiteral("Device settings have been changed"), Result::No);
+        QVERIFY(TUser::WaitUntil(
+            [&] { return user.Find<QWidget>(QStringLiteral("ButtonOK"))->isEnabled(); }));
+        TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonOK")));
+        QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }));
+        const auto question = user.Box(QStringLiteral("Device settings have been changed"));
+        QVERIFY(question.has_value());
+        QCOMPARE(question->text, QStringLiteral("Device settings have been changed. Do you want "
+                                                "to apply them to the device before the "
+                                                "application is closed?"));
+        QCOMPARE(question->buttons, MessageBox::Buttons::YesNo);
+        QCOMPARE(Stored(user, UsbNoPassword), before);
+    }
+
+    // OK on a device reached over the network: written, its connection to
+    // the library renewed, and the program closes.
+    void okOnANetworkDeviceWritesAndCloses() {
+        TUser user;
+        QVERIFY(Connect(user, NetworkTessel));
+        user.ShowPage(QStringLiteral("TabSheetNetwork"));
+        TUser::Type(user.Find<QLineEdit>(QStringLiteral("EditDeviceName")),
+                    QStringLiteral("Renamed"));
+        QVERIFY(Write(user, QStringLiteral("ButtonOK")));
+        QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }, Patience));
+        QVERIFY(Stored(user, NetworkTessel).contains(QStringLiteral("device_name=\"Renamed\"")));
+        QVERIFY(user.Box(QStringLiteral("Norvel Remote Interface settings were successfully "
+                                        "updated. Application will be closed now."))
+                    .has_value());
+    }
+
+    // A port the program's check lets pass and the device refuses: the
+    // device's reason in the check window, nothing written.
+    void documentTheDeviceRefusesIsNeverWritten() {
+        TUser user;
+        QVERIFY(Connect(user, UsbNoPassword, {QStringLiteral("-debug")}));
+        const QString before = Stored(user, UsbNoPassword);
+        QString checkWindow;
+        ReadCheckWindow(user, checkWindow);
+        user.ShowPage(QStringLiteral("TabSheetNetwork"));
+        TUser::Type(user.Find<QLineEdit>(QStringLiteral("IpPortNumber")), QStringLiteral("0"));
+        QVERIFY(Write(user, QStringLiteral("ApplyBtn")));
+        QVERIFY(TUser::WaitUntil(
+            [&] { return checkWindow.startsWith(QStringLiteral("Error: nvrConfigSet failed:")); },
+            Patience));
+        QCOMPARE(Stored(user, UsbNoPassword), before);
+    }
+
+    // A reset whose device has gone: the failure is told, the window stays
+    // usable, and the removal that the device's worker met is asked after.
+    void factoryResetOfAGoneDevice() {
+        TUser user;
+        QVERIFY(Connect(user, UsbNoPassword));
+        user.Answer(QStringLiteral("This will erase all settings"), Result::Yes);
+        user.Answer(QStringLiteral("The device was removed"), Result::No);
+        bool usableAfterFailure = false;
+        user.WhenBox(QStringLiteral("The device was removed"), [&] {
+            usableAfterFailure = user.Window()->isEnabled() && user.Window()->isVisible();
+        });
+        user.World().ChangeDevice(UsbNoPassword,
+                                  [](Devsim::TDevice& device) { device.Plugged = false; });
+        user.ShowPage(QStringLiteral("TabSheetSettings"));
+        TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonReset")));
+        QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }, Patience));
+        QVERIFY(user.Box(QStringLiteral("Failed to connect to Norvel Remote Interface.")));
+        QVERIFY(usableAfterFailure);
+        const QList<MessageBox::TShown> boxes = user.Boxes();
+        QVERIFY(boxes.last().text.startsWith(QStringLiteral("The device was removed.")));
+    }
+
+    void aRemoteDeviceCannotScan() {
+        TUser user;
+        QVERIFY(Connect(user, NetworkTessel, {QStringLiteral("-debug")}));
+        user.ShowPage(QStringLiteral("TabSheetConfigure"));
+        TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonBrowseNetworks")));
+        QVERIFY(user.Box(QStringLiteral("You can not scan networks when connected to a device "
+                                        "remotely.")));
+        QVERIFY(!user.DialogsShown().contains(QStringLiteral("FormNetworkList")));
+    }
+
     // A scanned network taken over into the editor and written; a name that
     // no document can carry is refused by the check, naming the field, and
     // nothing is written.
     void browseAndAdoptANetwork_data() {
         QTest::addColumn<QString>("ssid");
         QTest::addColumn<bool>("carried");
-        QTest::newRow("open network") << QStringLiteral("GuestWiFi") << true;
-        QTest::newRow("control character") << QStringLiteral("Lab\x07Net") << false;
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("channel");
+        QTest::newRow("open network") << QStringLiteral("GuestWiFi") << true << "OPEN"
+                                      << "11";
+        // WPA and WPA2 elements both: the editor takes WPA2.
+        QTest::newRow("mixed mode") << QStringLiteral("MixedMode") << true << "WPA2"
+                                    << "9";
+        QTest::newRow("control character")
+            << QStringLiteral("Lab\x07Net") << false << QString() << QString();
     }
     void browseAndAdoptANetwork() {
         QFETCH(QString, ssid);
         QFETCH(bool, carried);
+        QFETCH(QString, mode);
+        QFETCH(QString, channel);
         TUser user;
         user.World().Change(
             [](Devsim::TWorld& world) { world.Networks.front().Ssid = "Lab\x07Net"; });
@@ -164,7 +273,8 @@ private slots:
                 },
                 Patience));
             QCOMPARE(Attribute(Stored(user, UsbNoPassword), QStringLiteral("encryption_mode")),
-                     QStringLiteral("OPEN"));
+                     mode);
+            QCOMPARE(Attribute(Stored(user, UsbNoPassword), QStringLiteral("channel")), channel);
         } else {
             QVERIFY(TUser::WaitUntil(
                 [&] {

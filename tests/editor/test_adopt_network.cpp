@@ -1,18 +1,13 @@
 // Taking a scanned network over into the editor.
 
-#include "app/application.h"
-#include "app/main_form.h"
-#include "app/test_snapshot.h"
 #include "core/message_box.h"
 #include "device/device_libraries.h"
 #include "device/wireless_network.h"
-#include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
-#include "devsim_case.h"
 #include "editor/configure_page.h"
+#include "editor/network_adoption.h"
 #include "editor/security_page.h"
-#include "netbrowse/network_list_dialog.h"
-#include "platform/window_message.h"
+#include "editor_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,11 +98,10 @@ private slots:
         QFETCH(CipherInfoElement, rsn);
         QFETCH(bool, unsupported);
         MessageBox::TTestScope boxes;
-        TMainForm form({}, TestSnapshot());
+        TEditor form;
         form.ConfigurePage->ChannelComboBox->setCurrentIndex(2);
         form.ConfigurePage->CheckBoxSearchAllChannels->setChecked(false);
         form.SecurityPage->EncrypComboBox->setCurrentIndex(0);
-        form.SettingsChanged = false;
 
         TWirelessNetwork network;
         network.SSID = QStringLiteral("Hafen-Kanal-13");
@@ -115,7 +109,7 @@ private slots:
         network.Capability = std::uint16_t(capability);
         network.WpaInfo = wpa;
         network.RsnInfo = rsn;
-        form.AdoptNetwork(network);
+        AdoptNetwork(form.EditorPages(), network, nullptr);
 
         QCOMPARE(form.ConfigurePage->SSIDEdit->text(), QStringLiteral("Hafen-Kanal-13"));
         QVERIFY(form.ConfigurePage->CheckBoxSearchAllChannels->isChecked());
@@ -136,51 +130,8 @@ private slots:
         QCOMPARE(form.SecurityPage->KeyEdit6->isEnabled(),
                  form.SecurityPage->EncrypComboBox->currentText() == QStringLiteral("WPA2-PSK"));
     }
-
-    void browseAndAdopt() {
-        MessageBox::TTestScope boxes;
-        ReloadDeviceLibraries();
-        auto form = StartMainForm({UseChannel(10001)});
-        QVERIFY(form->SessionReady);
-        boxes.SetDialogHandler([](QObject* object) {
-            auto* browser = qobject_cast<TFormNetworkList*>(object);
-            if (!browser)
-                return int(QDialog::Rejected);
-            browser->show();
-            browser->Timer1Timer(); // the first scan
-            for (int row = 0; row < browser->ListViewNetworks->topLevelItemCount(); ++row)
-                if (browser->ListViewNetworks->topLevelItem(row)->text(0) ==
-                    QStringLiteral("MixedMode"))
-                    browser->ListViewNetworks->setCurrentItem(
-                        browser->ListViewNetworks->topLevelItem(row));
-            QTest::mouseClick(browser->ButtonSelect, Qt::LeftButton);
-            return browser->result();
-        });
-        boxes.QueueAnswer(MessageBox::Result::Ok); // "You have selected the network ..."
-        form->SettingsChanged = false;
-        form->ButtonBrowseNetworksClick();
-        QCOMPARE(form->ConfigurePage->SSIDEdit->text(), QStringLiteral("MixedMode"));
-        QCOMPARE(form->ConfigurePage->ChannelComboBox->currentText(), QStringLiteral("9"));
-        QCOMPARE(form->SecurityPage->EncrypComboBox->currentText(), QStringLiteral("WPA2-PSK"));
-        QVERIFY(form->SettingsChanged);
-        QVERIFY(form->TimerLiveInfo->isActive()); // resumed
-    }
-
-    void remoteDriverCannotScan() {
-        MessageBox::TTestScope boxes;
-        TMainForm form({}, TestSnapshot());
-        form.Device.DriverName = QStringLiteral("ncanyrnet");
-        form.ButtonBrowseNetworksClick();
-        QCOMPARE(boxes.Shown().size(), 1);
-        QCOMPARE(boxes.Shown()[0].text,
-                 QStringLiteral("You can not scan networks when connected to a device remotely."));
-    }
 };
 
-int main(int argc, char** argv) {
-    TApplication application(argc, argv);
-    TestAdoptNetwork test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestAdoptNetwork)
 
 #include "test_adopt_network.moc"

@@ -1,8 +1,5 @@
-// The behaviour of the editor pages inside the main window.
+// The behaviour of the editor pages, as the main window holds them.
 
-#include "app/application.h"
-#include "app/main_form.h"
-#include "app/test_snapshot.h"
 #include "core/message_box.h"
 #include "editor/accessibility_page.h"
 #include "editor/change_password_dialog.h"
@@ -10,6 +7,7 @@
 #include "editor/network_page.h"
 #include "editor/security_page.h"
 #include "editor/settings_page.h"
+#include "editor_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,12 +23,12 @@ class TestEditorPages : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MessageBox::TTestScope> boxes;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TEditor> form;
 
 private slots:
     void init() {
         boxes = std::make_unique<MessageBox::TTestScope>();
-        form = std::make_unique<TMainForm>(QStringList{}, TestSnapshot());
+        form = std::make_unique<TEditor>();
     }
     void cleanup() {
         form.reset();
@@ -249,10 +247,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    TApplication application(argc, argv);
-    TestEditorPages test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestEditorPages)
 
 #include "test_editor_pages.moc"

@@ -1,8 +1,5 @@
 // Filling the editor pages from configuration documents.
 
-#include "app/application.h"
-#include "app/main_form.h"
-#include "app/test_snapshot.h"
 #include "core/exceptions.h"
 #include "core/message_box.h"
 #include "device/device_libraries.h"
@@ -13,6 +10,7 @@
 #include "editor/network_page.h"
 #include "editor/security_page.h"
 #include "editor/settings_page.h"
+#include "editor_fixture.h"
 #include "platform/debug_output.h"
 #include "widgets/ip_edit.h"
 
@@ -49,7 +47,7 @@ class TestFillEditor : public QObject {
 
     std::unique_ptr<TDevsimHome> home;
     std::unique_ptr<MessageBox::TTestScope> boxes;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TEditor> form;
 
     TFillResult Fill(const QByteArray& text, bool defaultsInUse = false,
                      const QString& sessionHost = {}) {
@@ -70,7 +68,7 @@ private slots:
     }
     void init() {
         boxes = std::make_unique<MessageBox::TTestScope>();
-        form = std::make_unique<TMainForm>(QStringList{}, TestSnapshot());
+        form = std::make_unique<TEditor>();
     }
     void cleanup() {
         form.reset();
@@ -312,10 +310,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    TApplication application(argc, argv);
-    TestFillEditor test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestFillEditor)
 
 #include "test_fill_editor.moc"

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "core/startup_options.h"
+#include "device/net_address.h"
+#include "device/velm.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QObject;
+class TDeviceSnapshot;
+class TOperationDisplay;
+class TVelmFlash;
+struct TEditorSettings;
+
+// The device operations of the program, without windows: connecting to a
+// chosen device and reading it, writing settings and restarting the device,
+// the factory reset, and keeping the connection up. The main window and the
+// command line run the same operations; what they show while one runs goes
+// to the display they supply, questions and messages to the message layer.
+//
+// An operation waits for the device while the caller's messages keep being
+// processed, so whoever calls one must be ready for its own handlers to run
+// meanwhile. A refused password raises TVelmPasswordException; the library
+// loading errors pass through.
+class TDeviceService {
+public:
+    TDeviceService(const TStartupOptions& options, TDeviceSnapshot& snapshot,
+                   TOperationDisplay& display);
+    ~TDeviceService();
+    TDeviceService(const TDeviceService&) = delete;
+    TDeviceService& operator=(const TDeviceService&) = delete;
+
+    // The device the user chose; its password is the one the session opens
+    // it with, and the one the editor changes.
+    TVelm& Device() { return FDevice; }
+    const TVelm& Device() const { return FDevice; }
+
+    // The discovery snapshot that the selection fills and the restart of a
+    // network device renews.
+    TDeviceSnapshot& Snapshot() { return FSnapshot; }
+
+    // The session, once made (it loads the remote device library).
+    void CreateSession();
+    TVelmFlash* Session() const { return FSession.get(); }
+    // Closes the session, waits for it at most 5 s, releases it and
+    // withdraws a connection request that the program made for the device.
+    void ReleaseSession();
+
+    // The device's parameters were read or written: the connection test may
+    // run.
+    bool ConnectionTestAllowed() const { return FConnectionTestAllowed; }
+    // The device is open and its settings are shown: writing may run.
+    bool SessionReady() const { return FSessionReady; }
+    void SetSessionReady(bool ready) { FSessionReady = ready; }
+    // Apply reopens a network device after its restart; OK does not.
+    bool ApplyInProgress() const { return FApplyInProgress; }
+    void SetApplyInProgress(bool applying) { FApplyInProgress = applying; }
+
+    // The addresses read when connecting, and the block the live status
+    // reads into.
+    const DeviceAddressInfo& AddressInfo() const { return FAddressInfo; }
+    LiveLinkInfo& LiveInfo() { return FLiveInfo; }
+
+    // Firmware before 1.8.766 of a type-48 device cannot be configured.
+    static bool FirmwareTooOld(const TVelm& device);
+
+    // Which pages the editor shows for the chosen device.
+    struct TModelPages {
+        bool ShowModelPages = false;    // Configuration, Security and Status
+        bool ShowCanEncryption = false; // the CAN encryption password
+        bool SsidEditable = true;
+    };
+
+    // Opens the chosen device, reads its parameters and addresses, and
+    // decides its pages. Stopped: a failure was reported (the window stays,
+    // not ready); Aborted: the user refused an unknown product.
+    struct TConnectOutcome {
+        enum { Read, Stopped, Aborted } Result = Stopped;
+        bool DefaultsInUse = false; // blank or damaged parameters
+        TModelPages Pages;
+    };
+    TConnectOutcome OpenAndRead();
+
+    // Waits for the session's last item; false when the limit ran out.
+    bool WaitIdle(std::uint64_t limitMs = 5000);
+    // Waits for one step; its status, or the time-out code 0x102.
+    std::int32_t WaitForStep(std::uint64_t limitMs = 5000);
+
+    // Checks and writes the settings, restarts the device. Reached: the
+    // document went to the device, so the editor is to be filled again from
+    // the session's configuration text. CloseWindow: a network device did not
+    // come back.
+    struct TWriteOutcome {
+        bool Written = false;
+        bool Reached = false;
+        bool CloseWindow = false;
+    };
+    TWriteOutcome WriteSettings(const TEditorSettings& settings);
+
+    // Who asked for a factory reset: a request from another process, which
+    // the user did not start, does not take Enter for Yes.
+    enum class TResetRequest { FromUser, FromOutside };
+    enum class TResetOutcome { Declined, Failed, Erased };
+    // Asks, erases the device's parameters and restarts it. After Erased the
+    // program ends: the device is gone from it.
+    TResetOutcome FactoryReset(TResetRequest request = TResetRequest::FromUser);
+
+    // The library's connection test, while the parameters allow it.
+    void EstablishConnection();
+
+    // The user's answer to the device's removal: true to start the program
+    // again.
+    static bool AskRestartAfterRemoval(QObject* owner);
+
+private:
+    // The restart after a write or an erase; false with closeWindow when a
+    // network device did not come back.
+    bool RestartDevice(bool& closeWindow);
+    bool MayReopenAfterRestart() const;
+    // Withdraws and renews the library's connection to a network device,
+    // with the pause the library needs in between.
+    void CycleStoredDevice(std::int32_t serial);
+    // Reopens for writing or erasing, after making sure the session's
+    // channel still belongs to the chosen device.
+    std::int32_t ReopenChosenDevice(void (TVelmFlash::*reopen)());
+    TModelPages ModelPages() const;
+
+    const TStartupOptions& FOptions;
+    TDeviceSnapshot& FSnapshot;
+    TOperationDisplay& FDisplay;
+    std::unique_ptr<TVelmFlash> FSession;
+    TVelm FDevice;
+    DeviceAddressInfo FAddressInfo{};
+    LiveLinkInfo FLiveInfo{};
+    bool FConnectionTestAllowed = false;
+    bool FSessionReady = false;
+    bool FApplyInProgress = false;
+};
