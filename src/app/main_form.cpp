@@ -124,11 +124,12 @@ TMainForm::TMainForm(const QStringList& arguments, TDeviceSnapshot& snapshot, QW
     connect(TimerReconnect, &QTimer::timeout, this, &TMainForm::TimerReconnectTimer);
     connect(CancelBtn, &QPushButton::clicked, this, &TMainForm::CancelBtnClick);
     connect(ApplyBtn, &QPushButton::clicked, this, &TMainForm::ApplyBtnClick);
-    connect(ConfigurePage->ButtonBrowseNetworks, &QPushButton::clicked, this,
+    connect(ConfigurePage, &TConfigurePage::BrowseNetworksRequested, this,
             &TMainForm::ButtonBrowseNetworksClick);
-    connect(SecurityPage->BitBtnEnterPassphraseForKeys, &QPushButton::clicked, this,
+    connect(SecurityPage, &TSecurityPage::PassphraseRequested, this,
             [this] { BitBtnEnterPassphraseForKeysClick(EditorPages()); });
-    connect(SettingsPage->ButtonReset, &QPushButton::clicked, this, &TMainForm::ButtonResetClick);
+    connect(SettingsPage, &TSettingsPage::FactoryResetRequested, this,
+            &TMainForm::ButtonResetClick);
     // Idle time is when the event loop is about to wait for new events.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,

@@ -72,6 +72,8 @@ TConfigurePage::TConfigurePage(QWidget* parent) : QWidget(parent) {
     layout->addWidget(new QLabel(QStringLiteral("*")));
     layout->addWidget(note);
     layout->addStretch(1);
+    connect(ButtonBrowseNetworks, &QPushButton::clicked, this,
+            &TConfigurePage::BrowseNetworksRequested);
 }
 
 void TConfigurePage::FillItems() {

@@ -48,4 +48,6 @@ public:
 signals:
     // Some setting of the page was edited.
     void ConfigChange(QObject* Sender);
+    // "Browse Networks..." was pressed.
+    void BrowseNetworksRequested();
 };

@@ -100,6 +100,8 @@ TSecurityPage::TSecurityPage(QWidget* parent) : QWidget(parent) {
         });
     for (QComboBox* box : {ComboBoxGroupEnc, ComboBoxPairwiseEnc, AuthenComboBox})
         connect(box, &QComboBox::activated, this, [this, box] { emit ConfigChange(box); });
+    connect(BitBtnEnterPassphraseForKeys, &QPushButton::clicked, this,
+            &TSecurityPage::PassphraseRequested);
 }
 
 std::array<QLineEdit*, 6> TSecurityPage::KeyEdits() const {

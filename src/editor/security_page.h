@@ -82,6 +82,8 @@ public:
 
 signals:
     void ConfigChange(QObject* Sender);
+    // "Passphrase..." was pressed.
+    void PassphraseRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

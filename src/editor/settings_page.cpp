@@ -41,6 +41,7 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent) {
     layout->addWidget(GBAdditional);
     layout->addStretch(1);
     layout->addWidget(ButtonReset, 0, Qt::AlignRight);
+    connect(ButtonReset, &QPushButton::clicked, this, &TSettingsPage::FactoryResetRequested);
 }
 
 void TSettingsPage::SetAdditionalShown(bool shown) {

@@ -27,4 +27,6 @@ public:
 
 signals:
     void ConfigChange(QObject* Sender);
+    // "Factory Reset" was pressed.
+    void FactoryResetRequested();
 };

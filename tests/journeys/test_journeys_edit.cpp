@@ -210,6 +210,31 @@ private slots:
         QVERIFY(boxes.last().text.startsWith(QStringLiteral("The device was removed.")));
     }
 
+    // Keys from a passphrase: the dialog derives them for the SSID, and the
+    // document carries the passphrase.
+    void keysFromAPassphrase() {
+        TUser user;
+        QVERIFY(Connect(user, UsbNoPassword));
+        user.WhenDialog(QStringLiteral("GenerateKeysDlg"), [](QDialog* dialog) {
+            for (const char* name : {"Passphrase1", "PassPhrase2"})
+                TUser::Type(dialog->findChild<QLineEdit*>(QLatin1String(name)),
+                            QStringLiteral("correct horse"));
+            TUser::Click(Child(dialog, "OkBtn"));
+        });
+        user.ShowPage(QStringLiteral("TabSheetSecurity"));
+        TUser::Click(user.Find<QWidget>(QStringLiteral("BitBtnEnterPassphraseForKeys")));
+        QVERIFY(user.DialogsShown().contains(QStringLiteral("GenerateKeysDlg")));
+        const QString key = user.Find<QLineEdit>(QStringLiteral("KeyEdit6"))->text();
+        QCOMPARE(key.size(), 64);
+        QVERIFY(Write(user, QStringLiteral("ApplyBtn")));
+        QVERIFY(TUser::WaitUntil(
+            [&] {
+                return Attribute(Stored(user, UsbNoPassword), QStringLiteral("passphrase")) ==
+                       QLatin1String("correct horse");
+            },
+            Patience));
+    }
+
     void aRemoteDeviceCannotScan() {
         TUser user;
         QVERIFY(Connect(user, NetworkTessel, {QStringLiteral("-debug")}));
