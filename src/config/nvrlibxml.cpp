@@ -120,6 +120,12 @@ QString AttributeValue(xmlNodePtr node, const char* name) {
     return result;
 }
 
+std::optional<QString> FoundAttribute(xmlNodePtr node, const char* name) {
+    if (!node || !xmlHasNsProp(node, reinterpret_cast<const xmlChar*>(name), nullptr))
+        return std::nullopt;
+    return AttributeValue(node, name);
+}
+
 QString ElementContent(xmlNodePtr node) {
     if (!node)
         return QString();
@@ -242,6 +248,16 @@ QString TrevAviXML::RootChildAttribute(const char* element, const char* attribut
 
 QString TrevAviXML::SecurityAttribute(const char* element, const char* attribute) const {
     return AttributeValue(ChildElement(RootChild(CD::Element::NetworkSecurity), element),
+                          attribute);
+}
+
+std::optional<QString> TrevAviXML::FindAttribute(const char* element, const char* attribute) const {
+    return FoundAttribute(RootChild(element), attribute);
+}
+
+std::optional<QString> TrevAviXML::FindSecurityAttribute(const char* element,
+                                                         const char* attribute) const {
+    return FoundAttribute(ChildElement(RootChild(CD::Element::NetworkSecurity), element),
                           attribute);
 }
 

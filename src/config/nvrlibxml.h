@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 struct _xmlDoc;        // NOLINT(bugprone-reserved-identifier): libxml2's name
 struct _xmlNode;       // NOLINT(bugprone-reserved-identifier): libxml2's name
 struct _xmlParserCtxt; // NOLINT(bugprone-reserved-identifier): libxml2's name
@@ -37,6 +39,9 @@ public:
     int LoadFromText(QByteArrayView text);
     // Releases the document tree and the parser context.
     void FreeDocument();
+
+    // A document was parsed and has a root element.
+    bool Loaded() const { return FRootElement != nullptr; }
 
     // "corvane" until a document is loaded; then the document's PRODUCTFAMILY
     // in lower case, empty when it has none.
@@ -97,6 +102,12 @@ public:
     // fails, or a text has characters outside ISO-8859-1.
     QString GetWepKey(int index) const;
     QString GetWpaKey(const QString& ssid) const;
+
+    // An attribute as the document holds it, and whether it is there at all:
+    // of a child of the root, or of a child of NETWORK_SECURITY. For what the
+    // getters above do not read, such as the stored secrets.
+    std::optional<QString> FindAttribute(const char* element, const char* attribute) const;
+    std::optional<QString> FindSecurityAttribute(const char* element, const char* attribute) const;
 
 private:
     _xmlNode* RootChild(const char* name) const;
