@@ -8,6 +8,7 @@
 #include "editor/network_page.h"
 #include "editor/security_page.h"
 #include "editor/settings_page.h"
+#include "platform/replace_file.h"
 #include "widgets/field_text.h"
 #include "widgets/ip_edit.h"
 
@@ -28,22 +29,13 @@ namespace {
 namespace CD = ConfigDocument;
 
 // xml.txt is replaced, never written through: a link planted under that name
-// would have its target overwritten. The text goes to a new file beside it,
-// for the user alone as it holds a configuration, that a rename puts in the
-// name's place; a rename replaces a link itself. (QSaveFile would not do:
-// it follows a link to its target.)
+// would have its target overwritten. It is for the user alone, as it holds a
+// configuration.
 void WriteDumpFile(const std::string& text) {
-    const QString name = QStringLiteral("xml.txt");
-    QTemporaryFile file(name + QStringLiteral(".XXXXXX"));
-    if (!file.open() || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush())
-        throw EInOutError("Cannot write xml.txt: " + file.errorString().toStdString());
-    if (::rename(QFile::encodeName(file.fileName()).constData(),
-                 QFile::encodeName(name).constData()) != 0) {
-        const int error = errno;
-        throw EInOutError("Cannot write xml.txt: " + qt_error_string(error).toStdString());
-    }
-    file.setAutoRemove(false); // it is xml.txt now
+    QString error;
+    if (!Platform::ReplaceFile(QStringLiteral("xml.txt"),
+                               QByteArrayView(text.data(), qsizetype(text.size())), true, &error))
+        throw EInOutError("Cannot write xml.txt: " + error.toStdString());
 }
 
 void Dump(const TFillSource& source, const QByteArray& text) {

@@ -13,6 +13,7 @@
 #include "device/velm_flash.h"
 #include "editor/config_check.h"
 #include "platform/clock.h"
+#include "platform/device_lock.h"
 #include "service/device_messages.h"
 #include "service/operation_display.h"
 
@@ -88,6 +89,7 @@ void TDeviceService::ReleaseSession() {
         // needs until it ends.
         FSession.reset();
     }
+    FDeviceLock.reset();
     FSnapshot.UnstoreDevice(FDevice.SerialNumber);
 }
 
@@ -134,6 +136,16 @@ TDeviceService::TModelPages TDeviceService::ModelPages() const {
 TDeviceService::TConnectOutcome TDeviceService::OpenAndRead() {
     TConnectOutcome outcome;
     QObject* owner = FDisplay.BoxOwner();
+    FDeviceLock = std::make_unique<Platform::TDeviceLock>(std::uint32_t(FDevice.SerialNumber));
+    if (!FDeviceLock->Acquired()) {
+        FDeviceLock.reset();
+        MessageBox::Show(MessageBox::Kind::Error,
+                         QStringLiteral("The device with S/N %1 is in use by another program of "
+                                        "yours. Close it there first.")
+                             .arg(FDevice.SerialNumber),
+                         MessageBox::Buttons::Ok, owner);
+        return outcome;
+    }
     {
         TBusyStep busy(FDisplay, QStringLiteral("Opening device..."));
         FSession->Password = FDevice.Password;

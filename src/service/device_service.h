@@ -11,6 +11,9 @@
 #include <memory>
 
 class QObject;
+namespace Platform {
+class TDeviceLock;
+}
 class TDeviceSnapshot;
 class TOperationDisplay;
 class TVelmFlash;
@@ -77,7 +80,8 @@ public:
 
     // Opens the chosen device, reads its parameters and addresses, and
     // decides its pages. Stopped: a failure was reported (the window stays,
-    // not ready); Aborted: the user refused an unknown product.
+    // not ready); Aborted: the user refused an unknown product. A device that
+    // another program of the user has open is not opened.
     struct TConnectOutcome {
         enum { Read, Stopped, Aborted } Result = Stopped;
         bool DefaultsInUse = false; // blank or damaged parameters
@@ -133,6 +137,9 @@ private:
     TDeviceSnapshot& FSnapshot;
     TOperationDisplay& FDisplay;
     std::unique_ptr<TVelmFlash> FSession;
+    // Held while the session has the device open: no other program of the
+    // user opens it meanwhile.
+    std::unique_ptr<Platform::TDeviceLock> FDeviceLock;
     TVelm FDevice;
     DeviceAddressInfo FAddressInfo{};
     LiveLinkInfo FLiveInfo{};

@@ -13,6 +13,7 @@
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 #include "platform/clock.h"
+#include "platform/device_lock.h"
 #include "service/device_service.h"
 #include "service/operation_display.h"
 
@@ -358,11 +359,26 @@ private slots:
         QCOMPARE(none.RttSamples[0], std::uint8_t(0));
     }
 
+    // Another program of the user has the device open: it is not opened,
+    // and once that program lets it go, it is.
+    void deviceOpenElsewhereIsLeftAlone() {
+        auto elsewhere = std::make_unique<Platform::TDeviceLock>(UsbCorvanePlus);
+        QVERIFY(elsewhere->Acquired());
+        QCOMPARE(Connect(UsbCorvanePlus).Result, TDeviceService::TConnectOutcome::Stopped);
+        QVERIFY(Boxes().first().contains(QStringLiteral("is in use by another program")));
+        QVERIFY(display->Texts.isEmpty()); // nothing was opened
+        elsewhere.reset();
+        QCOMPARE(Connect(UsbCorvanePlus).Result, TDeviceService::TConnectOutcome::Read);
+        // Now this one has it.
+        QVERIFY(!Platform::TDeviceLock(UsbCorvanePlus).Acquired());
+    }
+
     void releaseWithdrawsTheConnectionRequest() {
         Connect(UsbCorvanePlus);
         service->ReleaseSession();
         QVERIFY(!service->Session());
         QVERIFY(!service->SessionReady());
+        QVERIFY(Platform::TDeviceLock(UsbCorvanePlus).Acquired());
     }
 };
 
