@@ -149,6 +149,15 @@ QString Word(CD::TWordTable table, int code) {
 
 } // namespace
 
+void InitDocumentParser() {
+    xmlInitParser();
+}
+
+QString TrevAviXML::RootName() const {
+    return FRootElement ? QString::fromUtf8(reinterpret_cast<const char*>(FRootElement->name))
+                        : QString();
+}
+
 TrevAviXML::TrevAviXML() : FProductFamily(QLatin1String(CD::FamilyWireless)) {
     xmlInitParser();
 }
@@ -259,6 +268,36 @@ std::optional<QString> TrevAviXML::FindSecurityAttribute(const char* element,
                                                          const char* attribute) const {
     return FoundAttribute(ChildElement(RootChild(CD::Element::NetworkSecurity), element),
                           attribute);
+}
+
+QByteArray TrevAviXML::WithoutSecrets() const {
+    if (!FDocument)
+        return QByteArray();
+    xmlDocPtr copy = xmlCopyDoc(FDocument, 1);
+    if (!copy)
+        return QByteArray();
+    const auto strip = [](auto& self, xmlNodePtr node) -> void {
+        for (; node; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE)
+                continue;
+            xmlAttrPtr attribute = node->properties;
+            while (attribute) {
+                xmlAttrPtr next = attribute->next;
+                if (IsSecretAttribute(reinterpret_cast<const char*>(attribute->name)))
+                    xmlRemoveProp(attribute);
+                attribute = next;
+            }
+            self(self, node->children);
+        }
+    };
+    strip(strip, xmlDocGetRootElement(copy));
+    xmlChar* text = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(copy, &text, &size, CD::Encoding, 1);
+    QByteArray result(reinterpret_cast<const char*>(text), text ? size : 0);
+    xmlFree(text);
+    xmlFreeDoc(copy);
+    return result;
 }
 
 QString TrevAviXML::GetSsid() const {

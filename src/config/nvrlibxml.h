@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -24,6 +25,10 @@ struct _xmlParserCtxt; // NOLINT(bugprone-reserved-identifier): libxml2's name
 // declares). Attribute values come back from libxml2 as UTF-8 and are handed
 // out as QStrings, so no character is lost inside the program. Texts going to
 // the device library are ISO-8859-1 (device/device_text.h).
+// Readies libxml2 for documents read on several threads: called once on the
+// main thread before any other thread reads one.
+void InitDocumentParser();
+
 class TrevAviXML {
 public:
     TrevAviXML();
@@ -42,6 +47,8 @@ public:
 
     // A document was parsed and has a root element.
     bool Loaded() const { return FRootElement != nullptr; }
+    // The root element's name; empty when no document is loaded.
+    QString RootName() const;
 
     // "corvane" until a document is loaded; then the document's PRODUCTFAMILY
     // in lower case, empty when it has none.
@@ -108,6 +115,11 @@ public:
     // getters above do not read, such as the stored secrets.
     std::optional<QString> FindAttribute(const char* element, const char* attribute) const;
     std::optional<QString> FindSecurityAttribute(const char* element, const char* attribute) const;
+
+    // The loaded document without its secrets: every password, passphrase
+    // and key attribute is left out, so that applying it keeps the device's
+    // own. In the document's encoding; empty when no document is loaded.
+    QByteArray WithoutSecrets() const;
 
 private:
     _xmlNode* RootChild(const char* name) const;

@@ -5,6 +5,23 @@
 
 #include <algorithm>
 
+QString UsageStateText(std::uint32_t state) {
+    switch (state) {
+    case USAGE_UNKNOWN:
+        return QStringLiteral("Unknown");
+    case USAGE_FREE:
+        return QStringLiteral("Free");
+    case USAGE_IN_USE:
+        return QStringLiteral("In Use");
+    case USAGE_USB:
+        return QStringLiteral("USB");
+    case USAGE_CONFIG:
+        return QStringLiteral("Config");
+    default:
+        return QString();
+    }
+}
+
 void TDeviceSnapshot::ReadDiscoveryResults(std::int32_t handle) {
     ReadDiscoveryResults(handle, [](int) {});
 }

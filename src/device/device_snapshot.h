@@ -3,8 +3,14 @@
 #include "device/api/remote_device_info.h"
 #include "device/device_libraries.h"
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
+
+// The text of a discovered device's usage ("Free", "In Use", ...); empty for
+// a state without one.
+QString UsageStateText(std::uint32_t state);
 
 // The devices that the last network discovery reported, with the connection
 // request that the program made. The selection dialog fills it, the device

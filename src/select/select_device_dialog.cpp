@@ -47,23 +47,6 @@ constexpr int FirstRecordRow = 100;
 
 enum Column { ColumnDevice = 0, ColumnSerial, ColumnLocation, ColumnStatus };
 
-QString UsageStateText(std::uint32_t state) {
-    switch (state) {
-    case USAGE_UNKNOWN:
-        return QStringLiteral("Unknown");
-    case USAGE_FREE:
-        return QStringLiteral("Free");
-    case USAGE_IN_USE:
-        return QStringLiteral("In Use");
-    case USAGE_USB:
-        return QStringLiteral("USB");
-    case USAGE_CONFIG:
-        return QStringLiteral("Config");
-    default:
-        return QString();
-    }
-}
-
 QString HallgardNotAllowed() {
     return QStringLiteral("Hallgard Link3 is not allowed to set parameters remotely");
 }

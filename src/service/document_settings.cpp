@@ -159,10 +159,15 @@ TEditorSettings SettingsFromDocument(const TrevAviXML& r, const TDocumentDevice&
 
 TApplySettings SettingsToApply(const TrevAviXML& file, const TrevAviXML& deviceDocument,
                                const TDocumentDevice& device, bool withIdentity) {
+    return SettingsToApply(file, SettingsFromDocument(deviceDocument, device), device,
+                           withIdentity);
+}
+
+TApplySettings SettingsToApply(const TrevAviXML& file, const TEditorSettings& own,
+                               const TDocumentDevice& device, bool withIdentity) {
     TApplySettings apply;
     TEditorSettings& s = apply.Settings;
     s = SettingsFromDocument(file, device);
-    const TEditorSettings own = SettingsFromDocument(deviceDocument, device);
 
     // The keys: a passphrase, explicit keys, or the device's own.
     s.Keys = {};

@@ -39,3 +39,7 @@ struct TApplySettings {
 };
 TApplySettings SettingsToApply(const TrevAviXML& file, const TrevAviXML& deviceDocument,
                                const TDocumentDevice& device, bool withIdentity);
+// The same with the device's settings as SettingsFromDocument gave them, so
+// that a caller that shows them keeps the same random address.
+TApplySettings SettingsToApply(const TrevAviXML& file, const TEditorSettings& own,
+                               const TDocumentDevice& device, bool withIdentity);

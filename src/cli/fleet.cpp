@@ -1,0 +1,437 @@
+#include "fleet.h"
+
+#include "core/message_box.h"
+#include "device/api/revavi_api.h"
+#include "device/channel_facts.h"
+#include "device/device_libraries.h"
+#include "device/net_address.h"
+#include "device/products.h"
+#include "device/velm_exceptions.h"
+#include "device/velm_flash.h"
+#include "platform/clock.h"
+#include "status/live_status.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// How long a device that the library is asked to connect may take to show
+// up as a channel, as the selection waits for it.
+constexpr std::uint64_t ConnectLimitMs = 20000;
+constexpr std::uint32_t PollMs = 500;
+
+std::atomic<bool> InterruptFlag{false};
+
+extern "C" void OnInterrupt(int) {
+    InterruptFlag.store(true);
+}
+
+// The job whose boxes the current thread shows.
+thread_local TJob* CurrentJob = nullptr;
+
+// A box's text on one line.
+QString OneLine(const QString& text) {
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line.simplified();
+}
+
+// The product number from its printed form (20-55510-00104-5) or its low
+// word in hexadecimal; none when the text is neither.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> ProductNumber(const QString& text) {
+    QString digits = text;
+    digits.remove(QLatin1Char('-'));
+    if (digits.size() == 13 && digits.toULongLong() > 0) {
+        bool highOk = false;
+        bool lowOk = false;
+        const std::uint32_t high = digits.left(5).toUInt(&highOk, 16);
+        const std::uint32_t low = digits.mid(5).toUInt(&lowOk, 16);
+        if (highOk && lowOk)
+            return std::pair{high, low};
+    }
+    bool ok = false;
+    const std::uint32_t low = text.toUInt(&ok, 16);
+    if (ok)
+        return std::pair{MakerEanHigh, low};
+    return std::nullopt;
+}
+
+} // namespace
+
+TTargetFinder::~TTargetFinder() {
+    // The connections this command asked for go again.
+    for (std::uint32_t serial : FRequested) {
+        if (RemoteDeviceInfo* record = FSnapshot.FindRemoteDevice(std::int32_t(serial)))
+            record->SetConnectRequest(0);
+    }
+    if (!FRequested.empty())
+        FSnapshot.StoreRemoteDevices();
+}
+
+void DiscoverDevices(TDeviceSnapshot& snapshot) {
+    std::int32_t handle = 0;
+    RemoteLib.nvrDiscoveryOpen(&handle);
+    NetAddress addresses[32] = {};
+    std::int32_t count = 0;
+    RemoteLib.nvrDiscoveryGetDefaultAddresses(addresses, 32, &count, 255);
+    RemoteLib.nvrDiscoverySetAddresses(handle, addresses, std::clamp(count, 0, 32));
+    RemoteLib.nvrDiscoveryStart(handle, 10, 100);
+    snapshot.ReadDiscoveryResults(handle);
+    RemoteLib.nvrDiscoveryClose(handle);
+}
+
+void TTargetFinder::Discover() {
+    if (FDiscovered)
+        return;
+    FDiscovered = true;
+    DiscoverDevices(FSnapshot);
+}
+
+TTarget TTargetFinder::FromChannel(std::int32_t channel) {
+    TTarget target;
+    const std::optional<TVelm> device = ReadChannelDevice(channel);
+    if (!device) {
+        target.Problem = QStringLiteral("its channel cannot be used");
+        return target;
+    }
+    target.Serial = std::uint32_t(device->SerialNumber);
+    target.Device = device;
+    // The selection's rules: a Hallgard Link3 only by USB.
+    if (ReadChannelFacts(channel).IsRemote() && device->EanLow == EanHallgardLink3)
+        target.Problem = QStringLiteral("Hallgard Link3 is not allowed to set parameters remotely");
+    else if (device->HWType == HwTypeLegacy && TDeviceService::FirmwareTooOld(*device))
+        target.Problem = QStringLiteral("its firmware is too old for this program");
+    return target;
+}
+
+std::vector<TTarget> TTargetFinder::Find(const std::vector<std::uint32_t>& serials) {
+    std::vector<TTarget> targets(serials.size());
+    const std::vector<TChannelFacts> channels = ListedChannels(FAnyDevice);
+    const auto channelOf = [](const std::vector<TChannelFacts>& list, std::uint32_t serial) {
+        for (const TChannelFacts& facts : list)
+            if (facts.SerialNumber == serial)
+                return facts.Channel;
+        return -1;
+    };
+    std::vector<size_t> awaited;
+    for (size_t i = 0; i < serials.size(); ++i) {
+        const std::int32_t channel = channelOf(channels, serials[i]);
+        if (channel >= 0) {
+            targets[i] = FromChannel(channel);
+            continue;
+        }
+        targets[i].Serial = serials[i];
+        // Only on the LAN: a free device is asked for.
+        Discover();
+        RemoteDeviceInfo* record = FSnapshot.FindRemoteDevice(std::int32_t(serials[i]));
+        if (!record) {
+            targets[i].Missing = true;
+            targets[i].Problem = QStringLiteral("no device with this serial number was found");
+        } else if (record->EanLow() == EanHallgardLink3) {
+            targets[i].Problem =
+                QStringLiteral("Hallgard Link3 is not allowed to set parameters remotely");
+        } else if (record->UsageState() != USAGE_FREE) {
+            targets[i].Problem = QStringLiteral("it is on the network but not free (%1)")
+                                     .arg(UsageStateText(record->UsageState()));
+        } else {
+            record->SetConnectRequest(1);
+            FRequested.push_back(serials[i]);
+            awaited.push_back(i);
+        }
+    }
+    if (awaited.empty())
+        return targets;
+
+    FSnapshot.StoreRemoteDevices();
+    const std::uint64_t start = Platform::Clock().TickCount();
+    while (true) {
+        RefreshBusDriver();
+        const std::vector<TChannelFacts> now = ListedChannels(FAnyDevice);
+        bool waiting = false;
+        for (size_t i : awaited) {
+            if (targets[i].Device || !targets[i].Problem.isEmpty())
+                continue;
+            const std::int32_t channel = channelOf(now, targets[i].Serial);
+            if (channel >= 0)
+                targets[i] = FromChannel(channel);
+            else
+                waiting = true;
+        }
+        if (!waiting)
+            break;
+        if (Interrupted()) {
+            for (size_t i : awaited)
+                if (!targets[i].Device)
+                    targets[i].Interrupted = true;
+            break;
+        }
+        if (Platform::Clock().TickCount() - start > ConnectLimitMs) {
+            for (size_t i : awaited)
+                if (!targets[i].Device)
+                    targets[i].Problem = QStringLiteral("the network connection to it did not "
+                                                        "come up within 20 s");
+            break;
+        }
+        Platform::Clock().Sleep(PollMs);
+    }
+    // Each connected device keeps its record: renewing the connection after
+    // a restart needs it.
+    for (size_t i : awaited)
+        if (RemoteDeviceInfo* record = FSnapshot.FindRemoteDevice(std::int32_t(targets[i].Serial)))
+            targets[i].Record = *record;
+    return targets;
+}
+
+std::vector<TTarget> TTargetFinder::All(const QString& productEan) {
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> product;
+    if (!productEan.isEmpty())
+        product = ProductNumber(productEan);
+    std::vector<TTarget> targets;
+    for (const TChannelFacts& facts : ListedChannels(FAnyDevice)) {
+        if (productEan.isEmpty() ||
+            (product && facts.EanHigh == product->first && facts.EanLow == product->second))
+            targets.push_back(FromChannel(facts.Channel));
+    }
+    return targets;
+}
+
+bool TPasswords::Load(const QString& file, QString& problem) {
+    FDefault = QString::fromLocal8Bit(qgetenv("NORVEL_PASSWORD"));
+    if (file.isEmpty())
+        return true;
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        problem = QStringLiteral("The password file %1 cannot be read: %2")
+                      .arg(file, input.errorString());
+        return false;
+    }
+    const QStringList lines = QString::fromUtf8(input.readAll()).split(QLatin1Char('\n'));
+    QStringList used;
+    for (const QString& line : lines)
+        if (!line.trimmed().isEmpty())
+            used << line;
+    // One line alone is the password of every device; a password may hold
+    // blanks, so only a line "SERIAL PASSWORD" of several is split.
+    if (used.size() == 1 &&
+        !QRegularExpression(QStringLiteral("^\\d+ ")).match(used[0]).hasMatch()) {
+        FDefault = used[0];
+        return true;
+    }
+    for (const QString& line : used) {
+        const qsizetype blank = line.indexOf(QLatin1Char(' '));
+        bool ok = false;
+        const std::uint32_t serial = line.left(blank).toUInt(&ok);
+        if (blank < 0 || !ok) {
+            problem = QStringLiteral("The password file %1 has a line that is not "
+                                     "\"SERIAL PASSWORD\".")
+                          .arg(file);
+            return false;
+        }
+        FBySerial.insert(serial, line.mid(blank + 1));
+    }
+    return true;
+}
+
+QString TPasswords::For(std::uint32_t serial) const {
+    return FBySerial.value(serial, FDefault);
+}
+
+TJob::TJob(const TTarget& target, const QString& password, const TJobAnswers& answers,
+           const std::function<void(const QString&)>& progress)
+    : FService(FOptions, FSnapshot, *this), FTarget(target), FPassword(password), FAnswers(answers),
+      FProgressLine(progress) {
+    FResult.Serial = target.Serial;
+    // A restart renews the connection to a device reached over the network;
+    // the job knows only its own record, so only its own is renewed.
+    if (target.Record) {
+        FSnapshot.RemoteDevices[0] = *target.Record;
+        FSnapshot.RemoteDeviceCount = 1;
+    }
+    // Like Apply: a device is waited for after its restart, wherever it is.
+    FService.SetApplyInProgress(true);
+}
+
+TJob::~TJob() {
+    FService.ReleaseSession();
+}
+
+bool TJob::Connect() {
+    if (!FTarget.Device) {
+        Fail(FTarget.Problem);
+        return false;
+    }
+    FService.CreateSession();
+    FService.Device() = *FTarget.Device;
+    FService.Device().Password = FPassword;
+    try {
+        const TDeviceService::TConnectOutcome outcome = FService.OpenAndRead();
+        if (outcome.Result != TDeviceService::TConnectOutcome::Read) {
+            Fail(FResult.Messages.isEmpty() ? QStringLiteral("it could not be opened and read")
+                                            : FResult.Messages.last());
+            return false;
+        }
+    } catch (const TVelmPasswordException&) {
+        Fail(FPassword.isEmpty() ? QStringLiteral("the device wants a password; give it with "
+                                                  "--password-file or NORVEL_PASSWORD")
+                                 : QStringLiteral("the device refused the password"));
+        return false;
+    }
+    FService.SetSessionReady(true);
+    return true;
+}
+
+QJsonObject TJob::ReadLink() {
+    QJsonObject link;
+    TVelmFlash* session = FService.Session();
+    if (!session)
+        return link;
+    LiveLinkInfo& live = FService.LiveInfo();
+    session->ReadLiveInfo(&live);
+    if (!FService.WaitIdle())
+        return link;
+    const QString state = ConnectionStateText(live.NetworkState);
+    link.insert(QStringLiteral("state"), state);
+    link.insert(QStringLiteral("state_code"), live.NetworkState);
+    if (state == QLatin1String("Connected"))
+        link.insert(QStringLiteral("speed"), ConnectionSpeedText(live.TxRate, live.RxRate));
+    // Ethernet devices report no radio.
+    if (ProductGroup(FService.Device().EanLow) != GroupD) {
+        link.insert(QStringLiteral("rssi_dbm"), live.Rssi);
+        link.insert(QStringLiteral("radio_channel"), live.RadioChannel);
+    }
+    return link;
+}
+
+void TJob::Fail(const QString& summary) {
+    FResult.State = TJobResult::TState::Failed;
+    FResult.Summary = summary;
+}
+
+void TJob::SetProgress(const QString& text) {
+    FProgress = text;
+    if (!text.trimmed().isEmpty() && FProgressLine)
+        FProgressLine(QStringLiteral("%1: %2").arg(FResult.Serial).arg(text.trimmed()));
+}
+
+void TJob::ShowCheckResult(const QStringList& lines) {
+    FResult.Messages << PlainLines(lines);
+}
+
+bool Interrupted() {
+    return InterruptFlag.load();
+}
+
+void InstallInterruptHandler() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void ResetInterruptForTesting() {
+    InterruptFlag.store(false);
+}
+
+void InstallCommandLineBoxes(std::function<void(const QString&)> unowned) {
+    static std::mutex unownedMutex;
+    MessageBox::SetPresenter([unowned = std::move(unowned)](MessageBox::Kind kind,
+                                                            const QString& text,
+                                                            MessageBox::Buttons buttons, QObject*,
+                                                            std::optional<MessageBox::Result>) {
+        if (TJob* job = CurrentJob) {
+            job->Result().Messages << OneLine(text);
+            // Questions: the factory reset only with the command's consent;
+            // an unknown product of the maker is worked with.
+            if (buttons == MessageBox::Buttons::YesNo)
+                return job->Answers().ConfirmReset &&
+                               text.startsWith(QStringLiteral("This will erase all settings"))
+                           ? MessageBox::Result::Yes
+                           : MessageBox::Result::No;
+            if (buttons == MessageBox::Buttons::OkAbort)
+                return MessageBox::Result::Ok;
+            return MessageBox::DismissAnswer(buttons);
+        }
+        const std::lock_guard lock(unownedMutex);
+        const QString title = MessageBox::TitleFor(kind);
+        unowned((title.isEmpty() ? QString() : title + QStringLiteral(": ")) + OneLine(text));
+        return MessageBox::DismissAnswer(buttons);
+    });
+}
+
+std::vector<TJobResult> RunJobs(const std::vector<TTarget>& targets, const TPasswords& passwords,
+                                const TJobAnswers& answers, int threads,
+                                const std::function<void(const QString&)>& progress,
+                                const TJobWork& work) {
+    std::vector<TJobResult> results(targets.size());
+    std::atomic<size_t> next{0};
+    const auto worker = [&] {
+        for (;;) {
+            const size_t i = next.fetch_add(1);
+            if (i >= targets.size())
+                return;
+            TJobResult& result = results[i];
+            result.Serial = targets[i].Serial;
+            if (Interrupted() || targets[i].Interrupted) {
+                result.State = TJobResult::TState::Skipped;
+                result.Summary = QStringLiteral("not started: interrupted");
+                continue;
+            }
+            if (!targets[i].Problem.isEmpty() || !targets[i].Device) {
+                result.Summary = targets[i].Problem;
+                continue;
+            }
+            TJob job(targets[i], passwords.For(targets[i].Serial), answers, progress);
+            CurrentJob = &job;
+            try {
+                work(job);
+            } catch (const std::exception& error) {
+                job.Fail(QString::fromUtf8(error.what()));
+            }
+            // The session goes with the job, its boxes still its own.
+            result = job.Result();
+            CurrentJob = nullptr;
+        }
+    };
+    const int count = std::max(1, std::min<int>(threads, int(targets.size())));
+    std::vector<std::thread> pool;
+    for (int t = 1; t < count; ++t)
+        pool.emplace_back(worker);
+    worker();
+    for (std::thread& thread : pool)
+        thread.join();
+    return results;
+}
+
+QStringList PlainLines(const QStringList& html) {
+    // The check's lines are simple: tags, a few entities, text.
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    QStringList lines;
+    for (const QString& line : html) {
+        QString text = line;
+        text.remove(tags);
+        text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+        text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+        text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+        text.replace(QLatin1String("&#39;"), QLatin1String("'"));
+        text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+        text = text.simplified();
+        if (!text.isEmpty())
+            lines << text;
+    }
+    return lines;
+}
+
+QString FirmwareText(const TVelm& device) {
+    return QStringLiteral("%1.%2.%3")
+        .arg(device.FirmwareRevision[3])
+        .arg(device.FirmwareRevision[2])
+        .arg(device.FirmwareRevision[0]);
+}

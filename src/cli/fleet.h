@@ -1,0 +1,165 @@
+#pragma once
+
+// What the command line does to many devices: finding them, their
+// passwords, and running one job per device on a few threads, each with the
+// same device operations as the window.
+
+#include "cli/settings_fields.h"
+#include "core/startup_options.h"
+#include "device/api/remote_device_info.h"
+#include "device/device_snapshot.h"
+#include "device/velm.h"
+#include "service/device_service.h"
+#include "service/operation_display.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// A device the command names and how it is reached: its channel's
+// descriptor, and its discovery record when the library keeps a connection
+// to it over the network. A problem says why it cannot be worked with.
+struct TTarget {
+    std::uint32_t Serial = 0;
+    std::optional<TVelm> Device;
+    std::optional<RemoteDeviceInfo> Record;
+    QString Problem;
+    bool Missing = false;     // no device has this serial number
+    bool Interrupted = false; // Ctrl+C came while it was being connected
+};
+
+// Asks the LAN which devices stand on it, into the snapshot.
+void DiscoverDevices(TDeviceSnapshot& snapshot);
+
+// Finds the devices: on their CAN channels (the selection's rules), and for
+// a device that is only on the LAN and free, asks the library to connect it
+// and waits for its channel. Every serial gets a target, in order.
+class TTargetFinder {
+public:
+    explicit TTargetFinder(bool anyDevice) : FAnyDevice(anyDevice) {}
+    // Withdraws the connections it asked for.
+    ~TTargetFinder();
+    TTargetFinder(const TTargetFinder&) = delete;
+    TTargetFinder& operator=(const TTargetFinder&) = delete;
+
+    std::vector<TTarget> Find(const std::vector<std::uint32_t>& serials);
+    // Every device on a listed channel, of one product when productEan is
+    // given (the EAN-13 as printed, or its low word in hexadecimal).
+    std::vector<TTarget> All(const QString& productEan);
+    // The discovery's records (after Find has looked for a device on the LAN,
+    // or after Discover).
+    void Discover();
+    const TDeviceSnapshot& Snapshot() const { return FSnapshot; }
+    static TTarget FromChannel(std::int32_t channel);
+
+private:
+    bool FAnyDevice;
+    bool FDiscovered = false;
+    TDeviceSnapshot FSnapshot;
+    std::vector<std::uint32_t> FRequested;
+};
+
+// Where the passwords come from: a file of one line (one password for every
+// device) or of lines "SERIAL PASSWORD", else $NORVEL_PASSWORD.
+class TPasswords {
+public:
+    // False with a message when the file cannot be read.
+    bool Load(const QString& file, QString& problem);
+    QString For(std::uint32_t serial) const;
+
+private:
+    QString FDefault;
+    QHash<std::uint32_t, QString> FBySerial;
+};
+
+// The outcome of one device's job, as the command reports it.
+struct TJobResult {
+    std::uint32_t Serial = 0;
+    enum class TState { Done, Failed, Skipped } State = TState::Failed;
+    QString Summary;               // one line: what was done, or why not
+    QStringList Messages;          // what the device operations said
+    QList<TFieldChange> Changes;   // diff and apply: field by field
+    QList<TSettingField> Settings; // show
+    QJsonObject Addresses;         // show
+    QJsonObject Link;              // show and list: the link, when it was read
+};
+
+// The answers a job gives to the device operations' questions: on a command
+// line there is no one to ask.
+struct TJobAnswers {
+    bool ConfirmReset = false;
+};
+
+// One job: its device, the device operations on it, and what they showed.
+// A job runs on its own thread; the boxes shown on that thread land in its
+// result (see InstallCommandLineBoxes).
+class TJob : public TOperationDisplay {
+public:
+    TJob(const TTarget& target, const QString& password, const TJobAnswers& answers,
+         const std::function<void(const QString&)>& progress);
+    ~TJob() override;
+    TJob(const TJob&) = delete;
+    TJob& operator=(const TJob&) = delete;
+
+    TDeviceService& Service() { return FService; }
+    TJobResult& Result() { return FResult; }
+    const TJobAnswers& Answers() const { return FAnswers; }
+    // Opens and reads the device; false with the reason in the result.
+    bool Connect();
+    // The live link: the state, and for a wireless device its signal and
+    // speed. Needs the device open.
+    QJsonObject ReadLink();
+    // Fails the job with a summary, keeping what the operations said.
+    void Fail(const QString& summary);
+
+    QString Progress() const override { return FProgress; }
+    void SetProgress(const QString& text) override;
+    void ShowBusy() override {}
+    void EndBusy() override {}
+    void SetInputEnabled(bool) override {}
+    void ShowCheckResult(const QStringList& lines) override;
+
+private:
+    TStartupOptions FOptions;
+    TDeviceSnapshot FSnapshot;
+    TDeviceService FService;
+    TTarget FTarget;
+    QString FPassword;
+    TJobAnswers FAnswers;
+    std::function<void(const QString&)> FProgressLine;
+    QString FProgress;
+    TJobResult FResult;
+};
+
+// Ctrl+C asks to stop: a job not yet started is skipped, one that writes
+// finishes its write and restart.
+bool Interrupted();
+void InstallInterruptHandler();
+void ResetInterruptForTesting();
+
+// The message layer's boxes on a command line: one shown on a job's thread
+// goes into the job's messages and takes the job's answer; any other goes to
+// `unowned` (standard error) and is answered as if closed.
+void InstallCommandLineBoxes(std::function<void(const QString&)> unowned);
+
+// Runs work for each target on at most `threads` threads at a time; the
+// results in the targets' order. A target with a problem fails without a
+// job, and after an interrupt the rest are skipped.
+using TJobWork = std::function<void(TJob& job)>;
+std::vector<TJobResult> RunJobs(const std::vector<TTarget>& targets, const TPasswords& passwords,
+                                const TJobAnswers& answers, int threads,
+                                const std::function<void(const QString&)>& progress,
+                                const TJobWork& work);
+
+// HTML lines of the check as plain text lines.
+QStringList PlainLines(const QStringList& html);
+
+// The firmware as "major.minor.build".
+QString FirmwareText(const TVelm& device);

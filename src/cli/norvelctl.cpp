@@ -1,0 +1,862 @@
+#include "norvelctl.h"
+
+#include "cli/fleet.h"
+#include "cli/settings_fields.h"
+#include "config/config_document.h"
+#include "config/config_writer.h"
+#include "config/nvrlibxml.h"
+#include "core/exceptions.h"
+#include "device/api/revavi_api.h"
+#include "device/channel_facts.h"
+#include "device/device_libraries.h"
+#include "device/device_text.h"
+#include "device/net_address.h"
+#include "device/products.h"
+#include "device/velm_flash.h"
+#include "editor/config_check.h"
+#include "platform/debug_output.h"
+#include "platform/replace_file.h"
+#include "service/document_settings.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QMutex>
+#include <QScopeGuard>
+
+#include <map>
+#include <memory>
+
+namespace CD = ConfigDocument;
+
+namespace {
+
+constexpr int DefaultJobs = 4;
+constexpr int MaxJobs = 64;
+
+// A refusal of the command line itself.
+struct TUsageError {
+    QString Message;
+};
+
+QString StateWord(TJobResult::TState state) {
+    switch (state) {
+    case TJobResult::TState::Done:
+        return QStringLiteral("done");
+    case TJobResult::TState::Skipped:
+        return QStringLiteral("skipped");
+    case TJobResult::TState::Failed:
+        break;
+    }
+    return QStringLiteral("failed");
+}
+
+// The options of the command line and which commands take them.
+struct TOptions {
+    QCommandLineOption Json{QStringLiteral("json"), QStringLiteral("Write JSON.")};
+    QCommandLineOption Lan{QStringLiteral("lan"), QStringLiteral("Also the devices on the LAN.")};
+    QCommandLineOption AnyDevice{QStringLiteral("any-device"),
+                                 QStringLiteral("Every product of the maker.")};
+    QCommandLineOption IncludeSecrets{QStringLiteral("include-secrets"),
+                                      QStringLiteral("Keep the secrets (file mode 0600).")};
+    QCommandLineOption All{QStringLiteral("all"), QStringLiteral("Every device.")};
+    QCommandLineOption Product{QStringLiteral("product"),
+                               QStringLiteral("Only devices of this product number."),
+                               QStringLiteral("EAN")};
+    QCommandLineOption DryRun{QStringLiteral("dry-run"),
+                              QStringLiteral("Tell what would change; write nothing.")};
+    QCommandLineOption Jobs{QStringLiteral("jobs"), QStringLiteral("Devices at a time."),
+                            QStringLiteral("N")};
+    QCommandLineOption WithIdentity{QStringLiteral("with-identity"),
+                                    QStringLiteral("Also the device name, host name and static "
+                                                   "address of the file.")};
+    QCommandLineOption Yes{QStringLiteral("yes"), QStringLiteral("Confirm the factory reset.")};
+    QCommandLineOption PasswordFile{QStringLiteral("password-file"),
+                                    QStringLiteral("Passwords: one line, or lines "
+                                                   "\"SERIAL PASSWORD\"."),
+                                    QStringLiteral("FILE")};
+    QCommandLineOption Debug{QStringLiteral("debug"),
+                             QStringLiteral("Trace lines to standard error (secrets masked).")};
+    QCommandLineOption Help{QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("This text.")};
+
+    QList<QCommandLineOption> AllOptions() const {
+        return {Json, Lan,          AnyDevice, IncludeSecrets, All,   Product, DryRun,
+                Jobs, WithIdentity, Yes,       PasswordFile,   Debug, Help};
+    }
+};
+
+// What each command takes besides --json, --any-device, --password-file.
+const std::map<QString, QStringList>& CommandOptions() {
+    static const std::map<QString, QStringList> options{
+        {QStringLiteral("list"), {QStringLiteral("lan")}},
+        {QStringLiteral("show"), {}},
+        {QStringLiteral("export"), {QStringLiteral("include-secrets")}},
+        {QStringLiteral("diff"), {QStringLiteral("jobs")}},
+        {QStringLiteral("apply"),
+         {QStringLiteral("all"), QStringLiteral("product"), QStringLiteral("dry-run"),
+          QStringLiteral("jobs"), QStringLiteral("with-identity")}},
+        {QStringLiteral("reset"), {QStringLiteral("yes")}},
+    };
+    return options;
+}
+
+std::uint32_t ParseSerial(const QString& text) {
+    bool ok = false;
+    const std::uint32_t serial = text.toUInt(&ok);
+    if (!ok || serial == 0)
+        throw TUsageError{QStringLiteral("\"%1\" is not a serial number.").arg(text)};
+    return serial;
+}
+
+std::vector<std::uint32_t> ParseSerials(const QStringList& texts) {
+    std::vector<std::uint32_t> serials;
+    for (const QString& text : texts) {
+        const std::uint32_t serial = ParseSerial(text);
+        if (std::find(serials.begin(), serials.end(), serial) == serials.end())
+            serials.push_back(serial);
+    }
+    return serials;
+}
+
+QJsonArray Strings(const QStringList& texts) {
+    QJsonArray array;
+    for (const QString& text : texts)
+        array.append(text);
+    return array;
+}
+
+// A configuration file, read and checked before any device is touched.
+class TConfigFile {
+public:
+    // False with the reasons in `problems`.
+    bool Load(const QString& path, QStringList& problems) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            problems << QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
+            return false;
+        }
+        // A document longer than a device can hold is not one of its
+        // documents; it is not cut.
+        FText = file.read(CD::MaxReadBytes + 1);
+        if (FText.size() > CD::MaxReadBytes || FText.contains('\0')) {
+            problems << QStringLiteral("%1 is not a configuration document: devices hold at "
+                                       "most %2 bytes of text.")
+                            .arg(path)
+                            .arg(CD::MaxReadBytes);
+            return false;
+        }
+        if (FReader.LoadFromText(FText) != 0) {
+            problems << QStringLiteral("%1 is not a configuration document the devices can "
+                                       "read.")
+                            .arg(path);
+            return false;
+        }
+        if (FReader.RootName() != QLatin1String(CD::Element::Root)) {
+            problems << QStringLiteral("%1 is not a configuration document: its root element is "
+                                       "<%2>, not <%3>.")
+                            .arg(path, FReader.RootName(), QLatin1String(CD::Element::Root));
+            return false;
+        }
+        return true;
+    }
+
+    // The check of the window and the device library's verdict on the
+    // document the file makes; false with their findings.
+    bool Check(bool withIdentity, QStringList& problems) const {
+        TDocumentDevice device;
+        device.EanHigh = MakerEanHigh;
+        device.EanLow =
+            FReader.ProductFamily() == QLatin1String(CD::FamilyEthernet) ? EanTesl : EanCorvanePlus;
+        const TApplySettings apply = SettingsToApply(FReader, FReader, device, withIdentity);
+        TVelm written;
+        written.EanHigh = device.EanHigh;
+        written.EanLow = device.EanLow;
+        written.Password = apply.DevicePassword.left(CD::MaxPasswordLength);
+        QStringList html;
+        const QByteArray text = BuildCheckedDocument(apply.Settings, written, html);
+        if (!html.isEmpty()) {
+            problems << PlainLines(html);
+            return false;
+        }
+        std::vector<char> reason(4096, '\0');
+        if (text.isEmpty() || RemoteLib.nvrConfigVerifyXml(text.constData(), reason.data(),
+                                                           std::int32_t(reason.size())) != 0) {
+            problems << QStringLiteral("The devices would refuse the document:")
+                     << FromDeviceText(reason.data(), reason.size());
+            return false;
+        }
+        return true;
+    }
+
+    const TrevAviXML& Reader() const { return FReader; }
+
+private:
+    QByteArray FText;
+    TrevAviXML FReader;
+};
+
+// What the editor knows of a device, for its settings.
+TDocumentDevice DocumentDevice(TJob& job) {
+    TDeviceService& service = job.Service();
+    TDocumentDevice device;
+    device.SerialNumber = std::uint32_t(service.Device().SerialNumber);
+    device.EanLow = service.Device().EanLow;
+    device.EanHigh = service.Device().EanHigh;
+    device.SessionHostName = service.Session() ? service.Session()->HostName() : QString();
+    device.SessionPassword = service.Session() ? service.Session()->Password : QString();
+    return device;
+}
+
+TSettingsShape Shape(TJob& job, const QString& devicePassword) {
+    TSettingsShape shape;
+    const TVelm& device = job.Service().Device();
+    const bool makers = device.EanHigh == MakerEanHigh;
+    shape.Wireless = !(makers && ProductGroup(device.EanLow) == GroupD);
+    shape.CanEncryption = makers && ProductGroup(device.EanLow) == GroupB;
+    shape.DevicePassword = devicePassword;
+    return shape;
+}
+
+// The settings the device holds, as the editor shows them; the keys as the
+// document stores them, a passphrase when it has one.
+// The device's settings as fields: the keys as the document stores them, a
+// passphrase when it has one.
+QList<TSettingField> DeviceFields(TEditorSettings settings, const TrevAviXML& document,
+                                  const TSettingsShape& shape) {
+    const int mode = settings.EncryptionMode;
+    if (EncryptionMode::IsWpa(mode) || EncryptionMode::IsWep(mode)) {
+        const std::optional<QString> passphrase = document.FindSecurityAttribute(
+            EncryptionMode::IsWpa(mode) ? CD::Element::WpaWpa2 : CD::Element::Wep64Wep128,
+            CD::Attribute::Passphrase);
+        if (passphrase && !passphrase->isEmpty()) {
+            settings.PendingPassphrase = *passphrase;
+            settings.KeyPlaceholder = false;
+        }
+    }
+    return SettingFields(settings, shape);
+}
+
+// What applying the file changes on the job's device, and the settings it
+// writes.
+TApplySettings PlanApply(TJob& job, const TrevAviXML& file, bool withIdentity) {
+    TrevAviXML own;
+    if (const QByteArray text = job.Service().Session()->ConfigText(); !text.isEmpty())
+        own.LoadFromText(text);
+    const TDocumentDevice device = DocumentDevice(job);
+    const TEditorSettings ownSettings = SettingsFromDocument(own, device);
+    TApplySettings apply = SettingsToApply(file, ownSettings, device, withIdentity);
+    job.Result().Changes =
+        ChangedFields(DeviceFields(ownSettings, own, Shape(job, device.SessionPassword)),
+                      SettingFields(apply.Settings, Shape(job, apply.DevicePassword)));
+    return apply;
+}
+
+class TCommand {
+public:
+    TCommand(const TCommandStreams& streams, QCommandLineParser& parser, const TOptions& options)
+        : FStreams(streams), FParser(parser), FOptions(options) {}
+
+    int Run(const QString& command, const QStringList& operands);
+
+private:
+    int List();
+    int Show(const QStringList& operands);
+    int Export(const QStringList& operands);
+    int Diff(const QStringList& operands);
+    int Apply(const QStringList& operands);
+    int Reset(const QStringList& operands);
+
+    int Jobs() const;
+    void Progress(const QString& line) const;
+    std::vector<TJobResult> RunOn(const std::vector<TTarget>& targets, const TJobAnswers& answers,
+                                  int jobs, const TJobWork& work);
+    // Reports the results; the exit code they make.
+    int Report(const QString& command, const std::vector<TJobResult>& results,
+               const std::vector<TTarget>& targets);
+    void Out(const QString& line) const { FStreams.Out(line); }
+    void Err(const QString& line) const { FStreams.Err(line); }
+    bool Json() const { return FParser.isSet(FOptions.Json); }
+    bool Load(const QString& path, TConfigFile& file, bool withIdentity);
+
+    const TCommandStreams& FStreams;
+    QCommandLineParser& FParser;
+    const TOptions& FOptions;
+    TPasswords FPasswords;
+    bool FAnyDevice = false;
+    QMutex FProgressMutex;
+};
+
+int TCommand::Jobs() const {
+    if (!FParser.isSet(FOptions.Jobs))
+        return DefaultJobs;
+    bool ok = false;
+    const int jobs = FParser.value(FOptions.Jobs).toInt(&ok);
+    if (!ok || jobs < 1 || jobs > MaxJobs)
+        throw TUsageError{QStringLiteral("--jobs takes a number from 1 to %1.").arg(MaxJobs)};
+    return jobs;
+}
+
+void TCommand::Progress(const QString& line) const {
+    if (FStreams.Progress)
+        FStreams.Progress(line);
+}
+
+std::vector<TJobResult> TCommand::RunOn(const std::vector<TTarget>& targets,
+                                        const TJobAnswers& answers, int jobs,
+                                        const TJobWork& work) {
+    return RunJobs(
+        targets, FPasswords, answers, jobs, [this](const QString& line) { Progress(line); }, work);
+}
+
+bool TCommand::Load(const QString& path, TConfigFile& file, bool withIdentity) {
+    QStringList problems;
+    if (file.Load(path, problems) && file.Check(withIdentity, problems))
+        return true;
+    Err(QStringLiteral("norvelctl: %1 cannot be applied; nothing was written.").arg(path));
+    for (const QString& problem : problems)
+        Err(QStringLiteral("  ") + problem);
+    return false;
+}
+
+int TCommand::Report(const QString& command, const std::vector<TJobResult>& results,
+                     const std::vector<TTarget>& targets) {
+    int code = ExitDone;
+    bool anyFound = false;
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (!targets[i].Missing)
+            anyFound = true;
+        if (results[i].State != TJobResult::TState::Done)
+            code = ExitFailed;
+    }
+    if (!anyFound)
+        code = ExitNoDevice;
+
+    if (Json()) {
+        QJsonArray devices;
+        for (const TJobResult& result : results) {
+            QJsonObject device{{QStringLiteral("serial"), qint64(result.Serial)},
+                               {QStringLiteral("outcome"), StateWord(result.State)},
+                               {QStringLiteral("summary"), result.Summary},
+                               {QStringLiteral("messages"), Strings(result.Messages)}};
+            if (command == QLatin1String("diff") || command == QLatin1String("apply")) {
+                QJsonArray changes;
+                for (const TFieldChange& change : result.Changes)
+                    changes.append(QJsonObject{{QStringLiteral("field"), change.Name},
+                                               {QStringLiteral("from"), change.From},
+                                               {QStringLiteral("to"), change.To},
+                                               {QStringLiteral("secret"), change.Secret}});
+                device.insert(QStringLiteral("changes"), changes);
+            }
+            devices.append(device);
+        }
+        Out(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("command"), command},
+                                                        {QStringLiteral("exit_code"), code},
+                                                        {QStringLiteral("devices"), devices}})
+                                  .toJson(QJsonDocument::Indented)
+                                  .trimmed()));
+        return code;
+    }
+    for (const TJobResult& result : results) {
+        Out(QStringLiteral("%1: %2: %3")
+                .arg(result.Serial)
+                .arg(StateWord(result.State), result.Summary));
+        for (const TFieldChange& change : result.Changes)
+            Out(change.Secret ? QStringLiteral("  %1: changed").arg(change.Name)
+                              : QStringLiteral("  %1: \"%2\" -> \"%3\"")
+                                    .arg(change.Name, change.From, change.To));
+        if (result.State == TJobResult::TState::Failed)
+            for (const QString& message : result.Messages)
+                Out(QStringLiteral("  ") + message);
+    }
+    return code;
+}
+
+int TCommand::Run(const QString& command, const QStringList& operands) {
+    FAnyDevice = FParser.isSet(FOptions.AnyDevice);
+    QString problem;
+    if (!FPasswords.Load(FParser.value(FOptions.PasswordFile), problem))
+        throw TUsageError{problem};
+    if (command == QLatin1String("list")) {
+        if (!operands.isEmpty())
+            throw TUsageError{QStringLiteral("list takes no operands.")};
+        return List();
+    }
+    if (command == QLatin1String("show"))
+        return Show(operands);
+    if (command == QLatin1String("export"))
+        return Export(operands);
+    if (command == QLatin1String("diff"))
+        return Diff(operands);
+    if (command == QLatin1String("apply"))
+        return Apply(operands);
+    return Reset(operands);
+}
+
+// list: every device on a listed channel, opened for its link where it can
+// be; with --lan also the devices that only stand on the network.
+int TCommand::List() {
+    RefreshBusDriver();
+    std::vector<TTarget> targets;
+    std::vector<TChannelFacts> channels = ListedChannels(FAnyDevice);
+    for (const TChannelFacts& facts : channels)
+        targets.push_back(TTargetFinder::FromChannel(facts.Channel));
+    TDeviceSnapshot snapshot;
+    if (FParser.isSet(FOptions.Lan))
+        DiscoverDevices(snapshot);
+
+    const std::vector<TJobResult> links = RunOn(targets, {}, DefaultJobs, [](TJob& job) {
+        if (!job.Connect())
+            return;
+        job.Result().Link = job.ReadLink();
+        job.Result().State = TJobResult::TState::Done;
+    });
+
+    QJsonArray devices;
+    std::map<std::uint32_t, qsizetype> index;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const TChannelFacts& facts = channels[i];
+        QJsonObject device{{QStringLiteral("serial"), qint64(facts.SerialNumber)},
+                           {QStringLiteral("product"), ProductName(facts.EanLow)},
+                           {QStringLiteral("ean"), EanText(facts.EanHigh, facts.EanLow)}};
+        if (targets[i].Device)
+            device.insert(QStringLiteral("firmware"), FirmwareText(*targets[i].Device));
+        QJsonObject reached{{QStringLiteral("channel"), facts.Channel}};
+        if (facts.IsRemote()) {
+            reached.insert(QStringLiteral("by"), QStringLiteral("network"));
+            reached.insert(QStringLiteral("host_name"), facts.RemoteHostName);
+        } else {
+            reached.insert(QStringLiteral("by"), QStringLiteral("usb"));
+            reached.insert(QStringLiteral("usb_port"), qint64(facts.UsbPort));
+        }
+        device.insert(QStringLiteral("reached"), QJsonArray{reached});
+        if (links[i].State == TJobResult::TState::Done)
+            device.insert(QStringLiteral("link"), links[i].Link);
+        else
+            device.insert(QStringLiteral("not_opened"), links[i].Summary);
+        index[facts.SerialNumber] = devices.size();
+        devices.append(device);
+    }
+    for (int r = 0;
+         r < std::clamp(snapshot.RemoteDeviceCount, 0, TDeviceSnapshot::MaxRemoteDevices); ++r) {
+        const RemoteDeviceInfo& record = snapshot.RemoteDevices[size_t(r)];
+        if (!(record.PresenceFlags() & PRESENCE_ANSWERED))
+            continue;
+        const QJsonObject lan{
+            {QStringLiteral("by"), QStringLiteral("lan")},
+            {QStringLiteral("address"), AddressText(record.Address())},
+            {QStringLiteral("host_name"), QString::fromLatin1(record.HostName())},
+            {QStringLiteral("device_name"), QString::fromLatin1(record.DeviceName())}};
+        const QString usage = UsageStateText(record.UsageState());
+        const auto known = index.find(record.SerialNumber());
+        if (known != index.end()) {
+            QJsonObject device = devices[known->second].toObject();
+            QJsonArray reached = device.value(QStringLiteral("reached")).toArray();
+            reached.append(lan);
+            device.insert(QStringLiteral("reached"), reached);
+            device.insert(QStringLiteral("usage"), usage);
+            devices[known->second] = device;
+            continue;
+        }
+        devices.append(QJsonObject{{QStringLiteral("serial"), qint64(record.SerialNumber())},
+                                   {QStringLiteral("product"), ProductName(record.EanLow())},
+                                   {QStringLiteral("ean"), EanText(MakerEanHigh, record.EanLow())},
+                                   {QStringLiteral("reached"), QJsonArray{lan}},
+                                   {QStringLiteral("usage"), usage}});
+    }
+
+    const int code = devices.isEmpty() ? ExitNoDevice : ExitDone;
+    if (Json()) {
+        Out(QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("command"), QStringLiteral("list")},
+                                      {QStringLiteral("exit_code"), code},
+                                      {QStringLiteral("devices"), devices}})
+                .toJson(QJsonDocument::Indented)
+                .trimmed()));
+        return code;
+    }
+    if (devices.isEmpty()) {
+        Err(QStringLiteral("norvelctl: no device found."));
+        return code;
+    }
+    Out(QStringLiteral("%1 %2 %3 %4 %5 %6")
+            .arg(QStringLiteral("SERIAL"), -7)
+            .arg(QStringLiteral("PRODUCT"), -28)
+            .arg(QStringLiteral("FIRMWARE"), -9)
+            .arg(QStringLiteral("REACHED"), -36)
+            .arg(QStringLiteral("USAGE"), -7)
+            .arg(QStringLiteral("LINK")));
+    for (const QJsonValue& value : devices) {
+        const QJsonObject device = value.toObject();
+        QStringList reached;
+        for (const QJsonValue& way : device.value(QStringLiteral("reached")).toArray()) {
+            const QJsonObject w = way.toObject();
+            const QString by = w.value(QStringLiteral("by")).toString();
+            if (by == QLatin1String("usb"))
+                reached << QStringLiteral("USB port %1")
+                               .arg(w.value(QStringLiteral("usb_port")).toInt());
+            else if (by == QLatin1String("network"))
+                reached << QStringLiteral("network %1")
+                               .arg(w.value(QStringLiteral("host_name")).toString());
+            else
+                reached << QStringLiteral("LAN %1").arg(
+                    w.value(QStringLiteral("address")).toString());
+        }
+        QString link = QStringLiteral("-");
+        if (device.contains(QStringLiteral("link"))) {
+            const QJsonObject l = device.value(QStringLiteral("link")).toObject();
+            link = l.value(QStringLiteral("state")).toString();
+            if (l.contains(QStringLiteral("rssi_dbm")) &&
+                l.value(QStringLiteral("state")).toString() == QLatin1String("Connected"))
+                link += QStringLiteral(", %1 dBm").arg(l.value(QStringLiteral("rssi_dbm")).toInt());
+        } else if (device.contains(QStringLiteral("not_opened"))) {
+            link = QStringLiteral("(not opened: %1)")
+                       .arg(device.value(QStringLiteral("not_opened")).toString());
+        }
+        Out(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                .arg(device.value(QStringLiteral("serial")).toInteger(), -7)
+                .arg(device.value(QStringLiteral("product")).toString(), -28)
+                .arg(device.value(QStringLiteral("firmware")).toString(QStringLiteral("-")), -9)
+                .arg(reached.join(QStringLiteral(", ")), -36)
+                .arg(device.value(QStringLiteral("usage")).toString(QStringLiteral("-")), -7)
+                .arg(link));
+    }
+    return code;
+}
+
+int TCommand::Show(const QStringList& operands) {
+    if (operands.size() != 1)
+        throw TUsageError{QStringLiteral("show takes one serial number.")};
+    TTargetFinder finder(FAnyDevice);
+    const std::vector<TTarget> targets = finder.Find({ParseSerial(operands[0])});
+    const std::vector<TJobResult> results = RunOn(targets, {}, 1, [](TJob& job) {
+        if (!job.Connect())
+            return;
+        TJobResult& result = job.Result();
+        TrevAviXML document;
+        if (TVelmFlash* session = job.Service().Session(); !session->ConfigText().isEmpty())
+            document.LoadFromText(session->ConfigText());
+        const TDocumentDevice device = DocumentDevice(job);
+        result.Settings = DeviceFields(SettingsFromDocument(document, device), document,
+                                       Shape(job, device.SessionPassword));
+        const DeviceAddressInfo& addresses = job.Service().AddressInfo();
+        result.Addresses = QJsonObject{{QStringLiteral("address"), AddressText(addresses.Address)},
+                                       {QStringLiteral("netmask"), AddressText(addresses.Netmask)},
+                                       {QStringLiteral("gateway"), AddressText(addresses.Gateway)},
+                                       {QStringLiteral("mac"), AddressText(addresses.MacAddress)},
+                                       {QStringLiteral("dhcp"), addresses.UsesDhcp != 0}};
+        result.Link = job.ReadLink();
+        result.State = TJobResult::TState::Done;
+        result.Summary = QStringLiteral("read");
+    });
+    const TJobResult& result = results.front();
+    const int code = targets.front().Missing                    ? ExitNoDevice
+                     : result.State == TJobResult::TState::Done ? ExitDone
+                                                                : ExitFailed;
+    const TVelm device = targets.front().Device.value_or(TVelm{});
+    if (Json()) {
+        QJsonObject settings;
+        for (const TSettingField& field : result.Settings)
+            settings.insert(field.Name, field.Value);
+        QJsonObject shown{{QStringLiteral("serial"), qint64(result.Serial)},
+                          {QStringLiteral("outcome"), StateWord(result.State)},
+                          {QStringLiteral("summary"), result.Summary},
+                          {QStringLiteral("messages"), Strings(result.Messages)}};
+        if (result.State == TJobResult::TState::Done) {
+            shown.insert(QStringLiteral("product"), ProductName(device.EanLow));
+            shown.insert(QStringLiteral("ean"), EanText(device.EanHigh, device.EanLow));
+            shown.insert(QStringLiteral("firmware"), FirmwareText(device));
+            shown.insert(QStringLiteral("settings"), settings);
+            shown.insert(QStringLiteral("addresses"), result.Addresses);
+            shown.insert(QStringLiteral("link"), result.Link);
+        }
+        Out(QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("command"), QStringLiteral("show")},
+                                      {QStringLiteral("exit_code"), code},
+                                      {QStringLiteral("devices"), QJsonArray{shown}}})
+                .toJson(QJsonDocument::Indented)
+                .trimmed()));
+        return code;
+    }
+    if (result.State != TJobResult::TState::Done) {
+        Err(QStringLiteral("norvelctl: %1: %2").arg(result.Serial).arg(result.Summary));
+        for (const QString& message : result.Messages)
+            Err(QStringLiteral("  ") + message);
+        return code;
+    }
+    const auto line = [this](const QString& name, const QString& value) {
+        Out(QStringLiteral("%1 %2").arg(name + QLatin1Char(':'), -24).arg(value));
+    };
+    line(QStringLiteral("serial"), QString::number(result.Serial));
+    line(QStringLiteral("product"), ProductName(device.EanLow));
+    line(QStringLiteral("ean"), EanText(device.EanHigh, device.EanLow));
+    line(QStringLiteral("firmware"), FirmwareText(device));
+    Out(QString());
+    for (const TSettingField& field : result.Settings)
+        line(field.Name, field.Value);
+    Out(QString());
+    line(QStringLiteral("current address"),
+         result.Addresses.value(QStringLiteral("address")).toString() +
+             (result.Addresses.value(QStringLiteral("dhcp")).toBool() ? QStringLiteral(" (DHCP)")
+                                                                      : QString()));
+    line(QStringLiteral("current netmask"),
+         result.Addresses.value(QStringLiteral("netmask")).toString());
+    line(QStringLiteral("current gateway"),
+         result.Addresses.value(QStringLiteral("gateway")).toString());
+    line(QStringLiteral("mac address"), result.Addresses.value(QStringLiteral("mac")).toString());
+    line(QStringLiteral("link"), result.Link.value(QStringLiteral("state")).toString());
+    if (result.Link.contains(QStringLiteral("speed")))
+        line(QStringLiteral("link speed"), result.Link.value(QStringLiteral("speed")).toString());
+    if (result.Link.contains(QStringLiteral("rssi_dbm")))
+        line(QStringLiteral("signal"),
+             QStringLiteral("%1 dBm").arg(result.Link.value(QStringLiteral("rssi_dbm")).toInt()));
+    return code;
+}
+
+int TCommand::Export(const QStringList& operands) {
+    if (operands.size() != 2)
+        throw TUsageError{QStringLiteral("export takes a serial number and a file.")};
+    const bool secrets = FParser.isSet(FOptions.IncludeSecrets);
+    const QString path = operands[1];
+    TTargetFinder finder(FAnyDevice);
+    const std::vector<TTarget> targets = finder.Find({ParseSerial(operands[0])});
+    const std::vector<TJobResult> results = RunOn(targets, {}, 1, [&](TJob& job) {
+        if (!job.Connect())
+            return;
+        QByteArray text = job.Service().Session()->ConfigText();
+        if (const qsizetype zero = text.indexOf('\0'); zero >= 0)
+            text.truncate(zero);
+        if (text.isEmpty()) {
+            job.Fail(QStringLiteral("the device holds no configuration (its parameter area is "
+                                    "blank or damaged)"));
+            return;
+        }
+        if (!secrets) {
+            TrevAviXML document;
+            if (document.LoadFromText(text) != 0) {
+                job.Fail(QStringLiteral("the device's configuration cannot be read"));
+                return;
+            }
+            text = document.WithoutSecrets();
+        }
+        QString error;
+        if (!Platform::ReplaceFile(path, text, secrets, &error)) {
+            job.Fail(QStringLiteral("%1 cannot be written: %2").arg(path, error));
+            return;
+        }
+        job.Result().State = TJobResult::TState::Done;
+        job.Result().Summary = secrets ? QStringLiteral("exported to %1 with its secrets (mode "
+                                                        "0600)")
+                                             .arg(path)
+                                       : QStringLiteral("exported to %1 without secrets").arg(path);
+    });
+    return Report(QStringLiteral("export"), results, targets);
+}
+
+int TCommand::Diff(const QStringList& operands) {
+    if (operands.size() < 2)
+        throw TUsageError{QStringLiteral("diff takes a file and serial numbers.")};
+    TConfigFile file;
+    if (!Load(operands[0], file, false))
+        return ExitUsage;
+    TTargetFinder finder(FAnyDevice);
+    const std::vector<TTarget> targets = finder.Find(ParseSerials(operands.mid(1)));
+    const std::vector<TJobResult> results = RunOn(targets, {}, Jobs(), [&file](TJob& job) {
+        if (!job.Connect())
+            return;
+        PlanApply(job, file.Reader(), false);
+        job.Result().State = TJobResult::TState::Done;
+        job.Result().Summary =
+            job.Result().Changes.isEmpty()
+                ? QStringLiteral("no change")
+                : QStringLiteral("%1 fields would change").arg(job.Result().Changes.size());
+    });
+    return Report(QStringLiteral("diff"), results, targets);
+}
+
+int TCommand::Apply(const QStringList& operands) {
+    const bool all = FParser.isSet(FOptions.All);
+    const bool withIdentity = FParser.isSet(FOptions.WithIdentity);
+    const bool dryRun = FParser.isSet(FOptions.DryRun);
+    if (operands.isEmpty())
+        throw TUsageError{QStringLiteral("apply takes a file.")};
+    if (all == (operands.size() > 1))
+        throw TUsageError{QStringLiteral("apply takes serial numbers or --all, not both.")};
+    if (FParser.isSet(FOptions.Product) && !all)
+        throw TUsageError{QStringLiteral("--product goes with --all.")};
+    if (withIdentity && (all || operands.size() != 2))
+        throw TUsageError{QStringLiteral("--with-identity is for a single device: every device "
+                                         "would get the same name and address.")};
+    const int jobs = Jobs();
+    TConfigFile file;
+    if (!Load(operands[0], file, withIdentity))
+        return ExitUsage;
+
+    TTargetFinder finder(FAnyDevice);
+    const std::vector<TTarget> targets = all ? finder.All(FParser.value(FOptions.Product))
+                                             : finder.Find(ParseSerials(operands.mid(1)));
+    if (targets.empty()) {
+        Err(QStringLiteral("norvelctl: no device matched."));
+        return ExitNoDevice;
+    }
+    const std::vector<TJobResult> results =
+        RunOn(targets, {}, jobs, [&file, withIdentity, dryRun](TJob& job) {
+            if (!job.Connect())
+                return;
+            const TApplySettings apply = PlanApply(job, file.Reader(), withIdentity);
+            TJobResult& result = job.Result();
+            if (dryRun) {
+                result.State = TJobResult::TState::Done;
+                result.Summary =
+                    QStringLiteral("dry run: %1 fields would change").arg(result.Changes.size());
+                return;
+            }
+            if (Interrupted()) {
+                result.State = TJobResult::TState::Skipped;
+                result.Summary = QStringLiteral("not written: interrupted");
+                return;
+            }
+            job.Service().Device().Password = apply.DevicePassword;
+            const TDeviceService::TWriteOutcome outcome =
+                job.Service().WriteSettings(apply.Settings);
+            if (outcome.Written) {
+                result.State = TJobResult::TState::Done;
+                result.Summary = QStringLiteral("written; restarted and answering again");
+            } else if (outcome.Reached) {
+                job.Fail(QStringLiteral("written, but it did not answer after its restart"));
+            } else {
+                job.Fail(result.Messages.isEmpty()
+                             ? QStringLiteral("not written")
+                             : QStringLiteral("not written: ") + result.Messages.last());
+            }
+        });
+    return Report(QStringLiteral("apply"), results, targets);
+}
+
+int TCommand::Reset(const QStringList& operands) {
+    if (operands.size() != 1)
+        throw TUsageError{QStringLiteral("reset takes one serial number.")};
+    if (!FParser.isSet(FOptions.Yes))
+        throw TUsageError{QStringLiteral("reset erases every setting of the device, its password "
+                                         "included; confirm with --yes.")};
+    TTargetFinder finder(FAnyDevice);
+    const std::vector<TTarget> targets = finder.Find({ParseSerial(operands[0])});
+    TJobAnswers answers;
+    answers.ConfirmReset = true;
+    const std::vector<TJobResult> results = RunOn(targets, answers, 1, [](TJob& job) {
+        if (!job.Connect())
+            return;
+        switch (job.Service().FactoryReset()) {
+        case TDeviceService::TResetOutcome::Erased:
+            job.Result().State = TJobResult::TState::Done;
+            job.Result().Summary = QStringLiteral("reset to factory defaults and restarted");
+            break;
+        case TDeviceService::TResetOutcome::Declined:
+            job.Fail(QStringLiteral("the reset was not confirmed"));
+            break;
+        case TDeviceService::TResetOutcome::Failed:
+            job.Fail(job.Result().Messages.isEmpty() ? QStringLiteral("the reset failed")
+                                                     : job.Result().Messages.last());
+            break;
+        }
+    });
+    return Report(QStringLiteral("reset"), results, targets);
+}
+
+} // namespace
+
+QString NorvelctlUsage() {
+    return QStringLiteral(
+        "Usage: norvelctl COMMAND [OPTIONS]\n"
+        "\n"
+        "Commands:\n"
+        "  list [--lan]                       the devices reachable now\n"
+        "  show SERIAL                        a device's settings (secrets masked), addresses "
+        "and link\n"
+        "  export SERIAL FILE [--include-secrets]\n"
+        "                                     the device's configuration document\n"
+        "  diff FILE SERIAL...                what applying FILE would change\n"
+        "  apply FILE SERIAL...|--all [--product EAN] [--dry-run] [--jobs N] [--with-identity]\n"
+        "                                     check FILE, then write it to each device and "
+        "restart it\n"
+        "  reset SERIAL --yes                 factory reset\n"
+        "\n"
+        "Options of every command:\n"
+        "  --json                             JSON output (see docs/norvelctl.md)\n"
+        "  --any-device                       every product of the maker, not only the known "
+        "ones\n"
+        "  --password-file FILE               one password, or lines \"SERIAL PASSWORD\"\n"
+        "                                     (else the environment variable NORVEL_PASSWORD)\n"
+        "  --debug                            trace lines to standard error (secrets masked)\n"
+        "\n"
+        "Exit codes: 0 every device done, 1 a device failed, 2 usage error or a file that\n"
+        "does not pass the check (nothing written), 3 no device matched.\n");
+}
+
+int RunNorvelctl(const QStringList& arguments, const TCommandStreams& streams) {
+    TOptions options;
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions(options.AllOptions());
+    const auto usageError = [&](const QString& message) {
+        streams.Err(QStringLiteral("norvelctl: ") + message);
+        streams.Err(QStringLiteral("Try \"norvelctl --help\"."));
+        return int(ExitUsage);
+    };
+    // A password on the command line is seen by every user of the machine.
+    for (const QString& argument : arguments)
+        if (argument.startsWith(QLatin1String("--password=")) ||
+            argument == QLatin1String("--password"))
+            return usageError(QStringLiteral("passwords are not taken on the command line; use "
+                                             "--password-file or NORVEL_PASSWORD."));
+    if (!parser.parse(QStringList{QStringLiteral("norvelctl")} + arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(options.Help)) {
+        for (const QString& line : NorvelctlUsage().split(QLatin1Char('\n')))
+            streams.Out(line);
+        return ExitDone;
+    }
+    QStringList operands = parser.positionalArguments();
+    if (operands.isEmpty())
+        return usageError(QStringLiteral("no command given."));
+    const QString command = operands.takeFirst();
+    const auto taken = CommandOptions().find(command);
+    if (taken == CommandOptions().end())
+        return usageError(QStringLiteral("unknown command \"%1\".").arg(command));
+    for (const QString& name : parser.optionNames()) {
+        const QString longName = name.size() == 1 ? QString() : name;
+        if (longName == QLatin1String("json") || longName == QLatin1String("any-device") ||
+            longName == QLatin1String("password-file") || longName == QLatin1String("debug") ||
+            taken->second.contains(longName))
+            continue;
+        return usageError(QStringLiteral("%1 does not take --%2.").arg(command, name));
+    }
+
+    // The device operations' debugger output is for --debug only; the
+    // outcome is what a script reads.
+    const bool debug = parser.isSet(options.Debug);
+    Platform::SetTraceEnabled(debug);
+    Platform::SetDebugOutputSink([debug, err = streams.Err](std::string_view line) {
+        if (debug)
+            err(QString::fromUtf8(line.data(), qsizetype(line.size())).trimmed());
+    });
+    const auto restoreOutput = qScopeGuard([] {
+        Platform::SetDebugOutputSink({});
+        Platform::SetTraceEnabled(false);
+    });
+    try {
+        LoadRemoteLibrary();
+        LoadBusLibrary();
+        InitDocumentParser();
+        TCommand run(streams, parser, options);
+        return run.Run(command, operands);
+    } catch (const TUsageError& error) {
+        return usageError(error.Message);
+    } catch (const std::exception& error) {
+        streams.Err(QStringLiteral("norvelctl: ") + QString::fromUtf8(error.what()));
+        return ExitFailed;
+    }
+}
