@@ -332,6 +332,55 @@ bool CheckConfigDocument(std::string_view text, TDeviceConfig* config, std::stri
     return true;
 }
 
+std::string KeepKeyMaterial(std::string_view written, std::string_view previous) {
+    static constexpr const char* KeyNames[] = {"passphrase", "key", "key1", "key2", "key3", "key4"};
+    const auto parse = [](std::string_view text) {
+        return std::unique_ptr<xmlDoc, TDocFree>(
+            xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    };
+    // The element of the document's key material, by its mode.
+    const auto keyElement = [](xmlDoc* doc) -> xmlNode* {
+        const xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
+        const xmlNode* security = root ? Child(root, "NETWORK_SECURITY") : nullptr;
+        if (!security)
+            return nullptr;
+        const xmlNode* element = Child(security, "WPA_WPA2");
+        if (!element)
+            element = Child(security, "WEP64_WEP128");
+        return const_cast<xmlNode*>(element); // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    };
+    const auto hasKeys = [](const xmlNode* element) {
+        for (const char* name : KeyNames)
+            if (Attribute(element, name))
+                return true;
+        return false;
+    };
+    const std::string unchanged(written);
+    std::unique_ptr<xmlDoc, TDocFree> newDoc = parse(written);
+    std::unique_ptr<xmlDoc, TDocFree> oldDoc = parse(previous);
+    xmlNode* target = keyElement(newDoc.get());
+    const xmlNode* source = keyElement(oldDoc.get());
+    if (!target || !source || hasKeys(target) || std::strcmp(Name(target), Name(source)) != 0)
+        return unchanged;
+    bool carried = false;
+    for (const char* name : KeyNames) {
+        if (const std::optional<std::string> value = Attribute(source, name)) {
+            xmlSetProp(target, reinterpret_cast<const xmlChar*>(name),
+                       reinterpret_cast<const xmlChar*>(value->c_str()));
+            carried = true;
+        }
+    }
+    if (!carried)
+        return unchanged;
+    xmlChar* text = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(newDoc.get(), &text, &size, "ISO-8859-1");
+    std::string result(reinterpret_cast<const char*>(text), text ? static_cast<size_t>(size) : 0);
+    xmlFree(text);
+    return result.empty() ? unchanged : result;
+}
+
 std::string ParameterPassword(const TDeviceConfig& config) {
     return config.Protected ? config.ProtectionPassword : std::string();
 }

@@ -69,6 +69,14 @@ struct TDeviceConfig {
 // quotes a value of the document.
 bool CheckConfigDocument(std::string_view text, TDeviceConfig* config, std::string& reason);
 
+// A device keeps the keys it has when a written document brings none: the
+// document as the device stores it, with the key material (passphrase, key,
+// key1 to key4) of the previous document's element of the same mode
+// (WPA_WPA2 or WEP64_WEP128) when the written one's holds none. Both are
+// accepted documents; the written text is kept as it is when nothing is
+// carried over.
+std::string KeepKeyMaterial(std::string_view written, std::string_view previous);
+
 // The password that protects the parameters of a device running with config.
 std::string ParameterPassword(const TDeviceConfig& config);
 

@@ -353,8 +353,13 @@ DEVSIM_EXPORT NvrStatus nvrConfigSet(std::int32_t handle, const char* text) {
             return NVR_ERR_REJECTED;
         TSession& session = call.Session;
         const NvrStatus status =
-            ChangeDevice(call.Store, session.Serial,
-                         [&](const TWorld&, TDevice& device) { device.StoreDocument(document); });
+            ChangeDevice(call.Store, session.Serial, [&](const TWorld&, TDevice& device) {
+                // The keys stay the device's when the document brings none.
+                const std::string kept = device.Area == TAreaState::Document
+                                             ? KeepKeyMaterial(document, device.Document)
+                                             : document;
+                device.StoreDocument(kept);
+            });
         if (status == NVR_OK)
             session.Changed = true;
         return status;

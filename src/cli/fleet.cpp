@@ -23,7 +23,7 @@ namespace {
 // How long a device that the library is asked to connect may take to show
 // up as a channel, as the selection waits for it.
 constexpr std::uint64_t ConnectLimitMs = 20000;
-constexpr std::uint32_t PollMs = 500;
+constexpr std::uint32_t PollMs = 100;
 
 std::atomic<bool> InterruptFlag{false};
 

@@ -200,14 +200,22 @@ private:
 };
 
 // What the editor knows of a device, for its settings.
-TDocumentDevice DocumentDevice(TJob& job) {
+// The device's password is the one it was opened with only while its document
+// protects it: a device without protection takes any password, and the one
+// given for the whole fleet is not to become its own.
+TDocumentDevice DocumentDevice(TJob& job, const TrevAviXML& document) {
     TDeviceService& service = job.Service();
     TDocumentDevice device;
     device.SerialNumber = std::uint32_t(service.Device().SerialNumber);
     device.EanLow = service.Device().EanLow;
     device.EanHigh = service.Device().EanHigh;
     device.SessionHostName = service.Session() ? service.Session()->HostName() : QString();
-    device.SessionPassword = service.Session() ? service.Session()->Password : QString();
+    const bool protectedDevice =
+        document.FindAttribute(CD::Element::ConfigProtection, CD::Attribute::Protected)
+            .value_or(QString())
+            .compare(QLatin1String(CD::Yes), Qt::CaseInsensitive) == 0;
+    if (protectedDevice && service.Session())
+        device.SessionPassword = service.Session()->Password;
     return device;
 }
 
@@ -246,7 +254,7 @@ TApplySettings PlanApply(TJob& job, const TrevAviXML& file, bool withIdentity) {
     TrevAviXML own;
     if (const QByteArray text = job.Service().Session()->ConfigText(); !text.isEmpty())
         own.LoadFromText(text);
-    const TDocumentDevice device = DocumentDevice(job);
+    const TDocumentDevice device = DocumentDevice(job, own);
     const TEditorSettings ownSettings = SettingsFromDocument(own, device);
     TApplySettings apply = SettingsToApply(file, ownSettings, device, withIdentity);
     job.Result().Changes =
@@ -539,7 +547,7 @@ int TCommand::Show(const QStringList& operands) {
         TrevAviXML document;
         if (TVelmFlash* session = job.Service().Session(); !session->ConfigText().isEmpty())
             document.LoadFromText(session->ConfigText());
-        const TDocumentDevice device = DocumentDevice(job);
+        const TDocumentDevice device = DocumentDevice(job, document);
         result.Settings = DeviceFields(SettingsFromDocument(document, device), document,
                                        Shape(job, device.SessionPassword));
         const DeviceAddressInfo& addresses = job.Service().AddressInfo();

@@ -61,6 +61,22 @@ void TInstantPauseClock::Sleep(std::uint32_t milliseconds) {
     std::this_thread::yield();
 }
 
+namespace {
+// What the calling thread has paused on a TThreadPauseClock.
+thread_local std::uint64_t ThreadSlept = 0;
+} // namespace
+
+TThreadPauseClock::TThreadPauseClock() : FStartNs(SteadyNanoseconds()) {}
+
+std::uint64_t TThreadPauseClock::TickCount() {
+    return (SteadyNanoseconds() - FStartNs) / 1000000 + ThreadSlept;
+}
+
+void TThreadPauseClock::Sleep(std::uint32_t milliseconds) {
+    ThreadSlept += milliseconds;
+    std::this_thread::yield();
+}
+
 std::uint64_t TVirtualClock::TickCount() {
     return FNow.load();
 }

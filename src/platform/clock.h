@@ -53,6 +53,19 @@ private:
     std::atomic<std::uint64_t> FSlept{0};
 };
 
+// Like TInstantPauseClock, but a pause moves on only the clock of the thread
+// that paused: threads that wait side by side, each for its own device, do
+// not cut each other's waits short.
+class TThreadPauseClock : public TClock {
+public:
+    TThreadPauseClock();
+    std::uint64_t TickCount() override;
+    void Sleep(std::uint32_t milliseconds) override;
+
+private:
+    std::uint64_t FStartNs;
+};
+
 // Time that passes only through pauses: a pause returns at once and moves the
 // clock on, so a sequence of pauses always takes exactly as long as it says.
 class TVirtualClock : public TClock {

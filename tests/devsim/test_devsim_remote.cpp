@@ -515,6 +515,56 @@ private slots:
         QCOMPARE(RemoteLib.nvrNetworkConnectionTest(fresh, 2), NvrStatus(NVR_ERR_PARAMETER));
     }
 
+    // A device keeps the keys it has when a document brings none, for the
+    // same mode's element only.
+    void writtenDocumentWithoutKeysKeepsTheKeys_data() {
+        QTest::addColumn<QString>("firstMode");
+        QTest::addColumn<QString>("secondMode");
+        QTest::addColumn<bool>("secondHasKeys");
+        QTest::addColumn<QString>("storedPassphrase");
+        QTest::addColumn<int>("state");
+        QTest::newRow("WPA2, no keys: the device's passphrase")
+            << "WPA2"
+            << "WPA2" << false << "norvel-lab-2024" << 10;
+        QTest::newRow("WPA after WPA2: the same element")
+            << "WPA2"
+            << "WPA" << false << "norvel-lab-2024" << 4;
+        QTest::newRow("WPA2 after WEP: nothing to keep") << "WEP128"
+                                                         << "WPA2" << false << "" << 9;
+        QTest::newRow("keys of its own: the document's")
+            << "WPA2"
+            << "WPA2" << true << "norvel-lab-2023" << 9;
+    }
+    void writtenDocumentWithoutKeysKeepsTheKeys() {
+        QFETCH(QString, firstMode);
+        QFETCH(QString, secondMode);
+        QFETCH(bool, secondHasKeys);
+        QFETCH(QString, storedPassphrase);
+        TConfigBuilder first;
+        first.Encryption = firstMode;
+        if (firstMode == QLatin1String("WEP128"))
+            first.Passphrase = QStringLiteral("forklift");
+        std::int32_t handle = Configure(10011, first.Document());
+        QVERIFY(handle > 0);
+        QCOMPARE(RemoteLib.nvrConfigClose(handle), NvrStatus(NVR_OK));
+
+        TConfigBuilder second;
+        second.Encryption = secondMode;
+        second.Passphrase = secondHasKeys ? QStringLiteral("norvel-lab-2023") : QString();
+        second.DeviceName = QStringLiteral("Second");
+        handle = Configure(10011, second.Document());
+        QVERIFY(handle > 0);
+        const QByteArray stored = QByteArray::fromStdString(home->Device(10011).Document);
+        QVERIFY(stored.contains("device_name=\"Second\""));
+        const qsizetype at = stored.indexOf("passphrase=\"");
+        const QString passphrase =
+            at < 0
+                ? QString()
+                : QString::fromLatin1(stored.mid(at + 12, stored.indexOf('"', at + 12) - at - 12));
+        QCOMPARE(passphrase, storedPassphrase);
+        QTEST(int(Link(handle).State), "state");
+    }
+
     void linkComesUpAfterTheRestart() {
         SetTime(10011, Devsim::TIME_JOIN, 600);
         const std::int32_t handle = Configure(10011, TConfigBuilder().Document());

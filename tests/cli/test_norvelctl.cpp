@@ -1,0 +1,661 @@
+// norvelctl's commands against the simulated devices, run in the test's own
+// process as the program runs them, with pauses that cost nothing.
+
+#include "cli/fleet.h"
+#include "cli/norvelctl.h"
+#include "core/message_box.h"
+#include "devsim/devsim_calls.h"
+#include "devsim/devsim_home.h"
+#include "platform/clock.h"
+#include "platform/device_lock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <map>
+#include <sys/stat.h>
+
+namespace {
+
+// The wireless devices of the default world that the tool can configure:
+// by USB, one that only stands on the LAN (10006), one with a password
+// (10002), a damaged parameter area (10004), a Hallgard Link3 by USB (10009)
+// and, with --any-device, the prototype (10011).
+const QStringList WirelessDevices = {QStringLiteral("10001"), QStringLiteral("10002"),
+                                     QStringLiteral("10004"), QStringLiteral("10006"),
+                                     QStringLiteral("10009"), QStringLiteral("10011")};
+
+struct TRun {
+    int Code = -1;
+    QStringList Out;
+    QStringList Err;
+    QString Text() const { return Out.join(QLatin1Char('\n')); }
+    QJsonObject Json() const { return QJsonDocument::fromJson(Text().toUtf8()).object(); }
+    // The device's entry of a JSON answer.
+    QJsonObject Device(int serial) const {
+        for (const QJsonValue& device : Json().value(QStringLiteral("devices")).toArray())
+            if (device.toObject().value(QStringLiteral("serial")).toInt() == serial)
+                return device.toObject();
+        return {};
+    }
+};
+
+// The attributes of a document, element/attribute to value.
+std::map<QString, QString> Attributes(const QByteArray& document) {
+    std::map<QString, QString> attributes;
+    static const QRegularExpression element(QStringLiteral("<([A-Z_0-9]+)([^>]*)>"));
+    static const QRegularExpression attribute(QStringLiteral("([a-z_0-9]+)=\"([^\"]*)\""));
+    for (const auto& e : element.globalMatch(QString::fromLatin1(document))) {
+        for (const auto& a : attribute.globalMatch(e.captured(2)))
+            attributes[e.captured(1) + QLatin1Char('/') + a.captured(1)] = a.captured(2);
+    }
+    return attributes;
+}
+
+// An attribute's value, "(absent)" when the document has none.
+QString Value(const std::map<QString, QString>& attributes, const char* name) {
+    const auto found = attributes.find(QLatin1String(name));
+    return found == attributes.end() ? QStringLiteral("(absent)") : found->second;
+}
+
+} // namespace
+
+class TestNorvelctl : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TDevsimHome> home;
+    Platform::TThreadPauseClock clock;
+    QTemporaryDir files;
+    QMutex progressMutex;
+    QStringList progress;
+    // Runs on the thread that shows a progress line.
+    std::function<void(const QString&)> onProgress;
+    QStringList unowned;
+
+    TRun Run(const QStringList& arguments) {
+        TRun run;
+        TCommandStreams streams;
+        streams.Out = [&run](const QString& line) {
+            run.Out << line;
+        };
+        streams.Err = [&run](const QString& line) {
+            run.Err << line;
+        };
+        streams.Progress = [this](const QString& line) {
+            {
+                const QMutexLocker lock(&progressMutex);
+                progress << line;
+            }
+            if (onProgress)
+                onProgress(line);
+        };
+        run.Code = RunNorvelctl(arguments, streams);
+        return run;
+    }
+
+    QString File(const QString& name, const QByteArray& content = {}) {
+        const QString path = files.filePath(name);
+        if (!content.isNull()) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(content);
+        }
+        return path;
+    }
+
+    QByteArray Read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QByteArray Stored(std::uint32_t serial) {
+        return QByteArray::fromStdString(home->Device(serial).Document);
+    }
+
+    // A configuration for the fleet: 10001's document, exported without
+    // secrets, on another network.
+    QString FleetFile() {
+        const TRun exported = Run(
+            {QStringLiteral("export"), QStringLiteral("10001"), File(QStringLiteral("fleet.xml"))});
+        if (exported.Code != ExitDone)
+            return {};
+        QByteArray text = Read(File(QStringLiteral("fleet.xml")));
+        text.replace("ssid=\"NorvelLab\"", "ssid=\"Bench 12\"");
+        text.replace("channel=\"6\"", "channel=\"11\"");
+        return File(QStringLiteral("fleet.xml"), text);
+    }
+
+private slots:
+    void init() {
+        home = StartDevsimCase();
+        QVERIFY(home);
+        QVERIFY(files.isValid());
+        Platform::SetClock(&clock);
+        InstallCommandLineBoxes([this](const QString& line) { unowned << line; });
+        ResetInterruptForTesting();
+        qunsetenv("NORVEL_PASSWORD");
+        progress.clear();
+        onProgress = nullptr;
+        unowned.clear();
+    }
+    void cleanup() {
+        MessageBox::SetPresenter({});
+        Platform::SetClock(nullptr);
+        FinishDevsimCase(home);
+    }
+
+    void usageErrorsTouchNothing_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const QString file = QStringLiteral("x.xml");
+        QTest::newRow("no command") << QStringList{} << "no command given";
+        QTest::newRow("unknown command")
+            << QStringList{QStringLiteral("erase")} << "unknown command \"erase\"";
+        QTest::newRow("password on the command line")
+            << QStringList{QStringLiteral("show"), QStringLiteral("10001"),
+                           QStringLiteral("--password=norvel")}
+            << "passwords are not taken on the command line";
+        QTest::newRow("option of another command")
+            << QStringList{QStringLiteral("list"), QStringLiteral("--yes")}
+            << "list does not take --yes";
+        QTest::newRow("reset unconfirmed")
+            << QStringList{QStringLiteral("reset"), QStringLiteral("10001")}
+            << "confirm with --yes";
+        QTest::newRow("identity for several devices")
+            << QStringList{QStringLiteral("apply"), file, QStringLiteral("10001"),
+                           QStringLiteral("10002"), QStringLiteral("--with-identity")}
+            << "--with-identity is for a single device";
+        QTest::newRow("serials and --all")
+            << QStringList{QStringLiteral("apply"), file, QStringLiteral("10001"),
+                           QStringLiteral("--all")}
+            << "not both";
+        QTest::newRow("no jobs") << QStringList{QStringLiteral("apply"), file,
+                                                QStringLiteral("10001"), QStringLiteral("--jobs"),
+                                                QStringLiteral("0")}
+                                 << "--jobs takes a number from 1 to 64";
+        QTest::newRow("not a serial")
+            << QStringList{QStringLiteral("show"), QStringLiteral("corvane")}
+            << "\"corvane\" is not a serial number";
+    }
+    void usageErrorsTouchNothing() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const QByteArray before = Stored(10001);
+        const TRun run = Run(arguments);
+        QCOMPARE(run.Code, int(ExitUsage));
+        QVERIFY2(run.Err.join(QLatin1Char('\n')).contains(message), qPrintable(run.Err.join('\n')));
+        QVERIFY(run.Out.isEmpty());
+        QCOMPARE(Stored(10001), before);
+    }
+
+    void listShowsTheReachableDevices() {
+        TRun run = Run({QStringLiteral("list"), QStringLiteral("--json")});
+        QCOMPARE(run.Code, int(ExitDone));
+        QList<int> serials;
+        for (const QJsonValue& device : run.Json().value(QStringLiteral("devices")).toArray())
+            serials << device.toObject().value(QStringLiteral("serial")).toInt();
+        // The selection's rules: no legacy type 48, no prototype, no LAN-only device.
+        QCOMPARE(serials, (QList<int>{10001, 10002, 10003, 10004, 10009, 10005, 10010}));
+        const QJsonObject corvane = run.Device(10001);
+        QCOMPARE(corvane.value(QStringLiteral("product")).toString(),
+                 QStringLiteral("Norvel Corvane Plus"));
+        QCOMPARE(corvane.value(QStringLiteral("firmware")).toString(), QStringLiteral("3.4.210"));
+        QCOMPARE(corvane.value(QStringLiteral("reached"))
+                     .toArray()
+                     .first()
+                     .toObject()
+                     .value(QStringLiteral("usb_port")),
+                 1);
+        QCOMPARE(corvane.value(QStringLiteral("link")).toObject().value(QStringLiteral("state")),
+                 QStringLiteral("Connected"));
+        QVERIFY(run.Device(10002)
+                    .value(QStringLiteral("not_opened"))
+                    .toString()
+                    .contains(QStringLiteral("password")));
+        QVERIFY(run.Device(10010)
+                    .value(QStringLiteral("not_opened"))
+                    .toString()
+                    .contains(QStringLiteral("not allowed to set parameters remotely")));
+
+        run = Run({QStringLiteral("list"), QStringLiteral("--lan"), QStringLiteral("--any-device"),
+                   QStringLiteral("--json")});
+        QCOMPARE(run.Code, int(ExitDone));
+        QVERIFY(!run.Device(10011).isEmpty());
+        QCOMPARE(run.Device(10006).value(QStringLiteral("usage")).toString(),
+                 QStringLiteral("Free"));
+        QCOMPARE(run.Device(10007).value(QStringLiteral("usage")).toString(),
+                 QStringLiteral("In Use"));
+        QVERIFY(run.Device(10013).isEmpty()); // private: never found
+        // A device on USB and on the LAN is one device reached two ways.
+        QCOMPARE(run.Device(10001).value(QStringLiteral("reached")).toArray().size(), 2);
+
+        run = Run({QStringLiteral("list")});
+        QVERIFY(run.Text().contains(QRegularExpression(
+            QStringLiteral("10001 +Norvel Corvane Plus +3\\.4\\.210 +USB port 1 .*Connected"))));
+
+        for (std::uint32_t serial : {10001u, 10002u, 10003u, 10004u, 10009u})
+            home->ChangeDevice(serial, [](Devsim::TDevice& device) { device.Plugged = false; });
+        home->Change([](Devsim::TWorld& world) {
+            for (Devsim::TDevice& device : world.Devices)
+                device.Network.reset();
+        });
+        run = Run({QStringLiteral("list")});
+        QCOMPARE(run.Code, int(ExitNoDevice));
+    }
+
+    void showMasksTheSecrets() {
+        QFile passwords(File(QStringLiteral("pw"), "10002 norvel\n"));
+        TRun run = Run({QStringLiteral("show"), QStringLiteral("10002"), QStringLiteral("--json"),
+                        QStringLiteral("--password-file"), passwords.fileName()});
+        QCOMPARE(run.Code, int(ExitDone));
+        const QJsonObject shown = run.Device(10002);
+        const QJsonObject settings = shown.value(QStringLiteral("settings")).toObject();
+        QCOMPARE(settings.value(QStringLiteral("ssid")).toString(), QStringLiteral("Warehouse"));
+        QCOMPARE(settings.value(QStringLiteral("encryption_mode")).toString(),
+                 QStringLiteral("WEP128"));
+        QCOMPARE(settings.value(QStringLiteral("device_password")).toString(),
+                 QStringLiteral("********"));
+        QCOMPARE(settings.value(QStringLiteral("wireless_keys")).toString(),
+                 QStringLiteral("********"));
+        QCOMPARE(shown.value(QStringLiteral("addresses")).toObject().value(QStringLiteral("mac")),
+                 QStringLiteral("00:0C:6E:10:00:02"));
+        QVERIFY(shown.value(QStringLiteral("link")).toObject().contains(QStringLiteral("state")));
+        // Neither the password nor the passphrase ("forklift") shows anywhere.
+        for (const QString& text : {run.Text(), run.Err.join(' ')}) {
+            QVERIFY(!text.contains(QStringLiteral("norvel\""))); // the password as a value
+            QVERIFY(!text.contains(QStringLiteral("forklift")));
+        }
+
+        run = Run({QStringLiteral("show"), QStringLiteral("10001")});
+        QCOMPARE(run.Code, int(ExitDone));
+        QVERIFY(run.Text().contains(QRegularExpression(QStringLiteral("ssid: +NorvelLab"))));
+        QVERIFY(run.Text().contains(QRegularExpression(QStringLiteral("link: +Connected"))));
+    }
+
+    void refusedOrMissingDevices_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("password"); // NORVEL_PASSWORD
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown serial")
+            << QStringList{QStringLiteral("show"), QStringLiteral("99999")} << QByteArray()
+            << int(ExitNoDevice) << "99999: no device with this serial number was found";
+        QTest::newRow("password needed")
+            << QStringList{QStringLiteral("show"), QStringLiteral("10002")} << QByteArray()
+            << int(ExitFailed) << "10002: the device wants a password";
+        QTest::newRow("wrong password")
+            << QStringList{QStringLiteral("show"), QStringLiteral("10002")} << QByteArray("wrong")
+            << int(ExitFailed) << "10002: the device refused the password";
+        QTest::newRow("in use on the LAN")
+            << QStringList{QStringLiteral("show"), QStringLiteral("10007")} << QByteArray()
+            << int(ExitFailed) << "10007: it is on the network but not free (In Use)";
+        QTest::newRow("Hallgard Link3 over the network")
+            << QStringList{QStringLiteral("show"), QStringLiteral("10010")} << QByteArray()
+            << int(ExitFailed) << "not allowed to set parameters remotely";
+        QTest::newRow("blank area exports nothing")
+            << QStringList{QStringLiteral("export"), QStringLiteral("10003"),
+                           QStringLiteral("out.xml")}
+            << QByteArray() << int(ExitFailed) << "holds no configuration";
+    }
+    void refusedOrMissingDevices() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, password);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        if (!password.isEmpty())
+            qputenv("NORVEL_PASSWORD", password);
+        const QByteArray before = Stored(10002);
+        const TRun run = Run(arguments);
+        QCOMPARE(run.Code, code);
+        const QString all = run.Text() + run.Err.join(QLatin1Char('\n'));
+        QVERIFY2(all.contains(message), qPrintable(all));
+        QCOMPARE(Stored(10002), before);
+    }
+
+    void exportWithAndWithoutSecrets() {
+        qputenv("NORVEL_PASSWORD", "norvel");
+        const QString bare = File(QStringLiteral("bare.xml"));
+        TRun run = Run({QStringLiteral("export"), QStringLiteral("10002"), bare});
+        QCOMPARE(run.Code, int(ExitDone));
+        const std::map<QString, QString> attributes = Attributes(Read(bare));
+        QCOMPARE(Value(attributes, "NETWORK/ssid"), QStringLiteral("Warehouse"));
+        for (const auto& [name, value] : attributes)
+            QVERIFY2(!QRegularExpression(QStringLiteral("/(password|passphrase|key[1-4]?)$"))
+                          .match(name)
+                          .hasMatch(),
+                     qPrintable(name));
+
+        const QString full = File(QStringLiteral("full.xml"));
+        run = Run({QStringLiteral("export"), QStringLiteral("10002"), full,
+                   QStringLiteral("--include-secrets")});
+        QCOMPARE(run.Code, int(ExitDone));
+        QCOMPARE(Read(full), Stored(10002)); // as the device holds it
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(full).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, 0600u);
+    }
+
+    void diffNamesTheFieldsAndWritesNothing() {
+        const QString file = FleetFile();
+        QVERIFY(!file.isEmpty());
+        qputenv("NORVEL_PASSWORD", "norvel");
+        const QByteArray before = Stored(10002);
+        const TRun run = Run({QStringLiteral("diff"), file, QStringLiteral("10001"),
+                              QStringLiteral("10002"), QStringLiteral("--json")});
+        QCOMPARE(run.Code, int(ExitDone));
+        QMap<QString, QJsonObject> changes;
+        for (const QJsonValue& change :
+             run.Device(10002).value(QStringLiteral("changes")).toArray())
+            changes[change.toObject().value(QStringLiteral("field")).toString()] =
+                change.toObject();
+        QCOMPARE(changes.value(QStringLiteral("ssid")).value(QStringLiteral("from")),
+                 QStringLiteral("Warehouse"));
+        QCOMPARE(changes.value(QStringLiteral("ssid")).value(QStringLiteral("to")),
+                 QStringLiteral("Bench 12"));
+        // The file turns the protection off: a secret shows only as changed.
+        QCOMPARE(changes.value(QStringLiteral("device_password")).value(QStringLiteral("to")),
+                 QStringLiteral("changed"));
+        QVERIFY(!run.Text().contains(QStringLiteral("norvel\"")));
+        // The device's identity is not among them.
+        QVERIFY(!changes.contains(QStringLiteral("device_name")));
+        QVERIFY(!changes.contains(QStringLiteral("host_name")));
+        QVERIFY2(run.Device(10001).value(QStringLiteral("changes")).toArray().size() == 2,
+                 qPrintable(run.Text()));
+        QCOMPARE(Stored(10002), before);
+    }
+
+    void filesThatDoNotPassWriteNothing_data() {
+        QTest::addColumn<QByteArray>("change"); // "from|to" in the fleet file, or the whole file
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not XML") << QByteArray("=hello") << "is not a configuration document";
+        QTest::newRow("another document")
+            << QByteArray("=<NOTNORVEL a=\"1\"/>") << "its root element is <NOTNORVEL>";
+        QTest::newRow("library refuses the port")
+            << QByteArray("port=\"11416\"|port=\"99999\"") << "NETWORK port must be a number";
+        QTest::newRow("check: WPA key")
+            << QByteArray("pairwise_encryption=\"AES\"|pairwise_encryption=\"AES\" key=\"12zz\"")
+            << "The WPA2-PSK (AES) key has the wrong length (Security Tab).";
+        QTest::newRow("check: empty SSID") << QByteArray("ssid=\"Bench 12\"|ssid=\"\"") << "SSID";
+        QTest::newRow("longer than a device holds")
+            << QByteArray("<PROFILE_INFO name=\"Lab\"/>|<PROFILE_INFO name=\"Lab\"/>" +
+                          QByteArray(4200, ' '))
+            << "devices hold at most 4096 bytes";
+    }
+    void filesThatDoNotPassWriteNothing() {
+        QFETCH(QByteArray, change);
+        QFETCH(QString, message);
+        const QString fleet = FleetFile();
+        QVERIFY(!fleet.isEmpty());
+        QByteArray text = Read(fleet);
+        if (change.startsWith('=')) {
+            text = change.mid(1);
+        } else {
+            const QList<QByteArray> parts = change.split('|');
+            QVERIFY(text.contains(parts[0]));
+            text.replace(parts[0], parts[1]);
+        }
+        const QString file = File(QStringLiteral("bad.xml"), text);
+        std::map<std::uint32_t, QByteArray> before;
+        for (std::uint32_t serial : {10001u, 10004u, 10009u})
+            before[serial] = Stored(serial);
+        const TRun run = Run({QStringLiteral("apply"), file, QStringLiteral("10001"),
+                              QStringLiteral("10004"), QStringLiteral("10009")});
+        QCOMPARE(run.Code, int(ExitUsage));
+        const QString err = run.Err.join(QLatin1Char('\n'));
+        QVERIFY2(err.contains(QStringLiteral("nothing was written")), qPrintable(err));
+        QVERIFY2(err.contains(message), qPrintable(err));
+        for (const auto& [serial, document] : before)
+            QCOMPARE(Stored(serial), document);
+    }
+
+    // Every wireless device at four at a time; one is unplugged while it is
+    // being written. It fails, the others are written, restarted and answer.
+    void applyToTheFleetWithOneUnpluggedMidway() {
+        const QString file = FleetFile();
+        QVERIFY(!file.isEmpty());
+        const QString passwords = File(QStringLiteral("pw"), "10002 norvel\n");
+        onProgress = [this](const QString& line) {
+            if (line == QLatin1String("10009: Writing parameters..."))
+                home->ChangeDevice(10009, [](Devsim::TDevice& device) { device.Plugged = false; });
+        };
+        const QByteArray unpluggedBefore = Stored(10009);
+        const TRun run =
+            Run(QStringList{QStringLiteral("apply"), file} + WirelessDevices +
+                QStringList{QStringLiteral("--jobs"), QStringLiteral("4"),
+                            QStringLiteral("--any-device"), QStringLiteral("--password-file"),
+                            passwords, QStringLiteral("--json")});
+        QCOMPARE(run.Code, int(ExitFailed));
+        for (const QString& serial : WirelessDevices) {
+            const QJsonObject device = run.Device(serial.toInt());
+            if (serial == QLatin1String("10009")) {
+                QCOMPARE(device.value(QStringLiteral("outcome")).toString(),
+                         QStringLiteral("failed"));
+                QVERIFY2(device.value(QStringLiteral("summary"))
+                             .toString()
+                             .contains(QStringLiteral("Failed to write data")),
+                         qPrintable(device.value(QStringLiteral("summary")).toString()));
+                QCOMPARE(Stored(10009), unpluggedBefore);
+                continue;
+            }
+            QVERIFY2(device.value(QStringLiteral("outcome")).toString() == QLatin1String("done"),
+                     qPrintable(serial + QLatin1Char(' ') +
+                                device.value(QStringLiteral("summary")).toString()));
+            const std::map<QString, QString> stored = Attributes(Stored(serial.toUInt()));
+            QCOMPARE(Value(stored, "NETWORK/ssid"), QStringLiteral("Bench 12"));
+            QCOMPARE(Value(stored, "NETWORK/channel"), QStringLiteral("11"));
+        }
+        // Each device keeps its own name.
+        QCOMPARE(Value(Attributes(Stored(10002)), "NETWORK/device_name"),
+                 QStringLiteral("Warehouse Gate"));
+        // The restart was waited for: each device that was written was
+        // reopened after it.
+        for (const QString& serial : WirelessDevices)
+            if (serial != QLatin1String("10009"))
+                QVERIFY2(progress.contains(serial + QStringLiteral(": Restarting device...")),
+                         qPrintable(serial));
+        // The connection to the LAN device that the command made is gone again.
+        QVERIFY(!home->Device(10006).ConnectRequest);
+    }
+
+    void roundTripChangesExactlyTheEditedFields() {
+        const std::map<QString, QString> stored = Attributes(Stored(10001));
+        const QString first = File(QStringLiteral("first.xml"));
+        QCOMPARE(Run({QStringLiteral("export"), QStringLiteral("10001"), first}).Code,
+                 int(ExitDone));
+        QByteArray edited = Read(first);
+        edited.replace("ssid=\"NorvelLab\"", "ssid=\"Line 4\"");
+        edited.replace("mtu=\"1492\"", "mtu=\"1400\"");
+        edited.replace("enabled=\"YES\"", "enabled=\"NO\"");
+        const QString file = File(QStringLiteral("edited.xml"), edited);
+        const TRun applied = Run({QStringLiteral("apply"), file, QStringLiteral("10001")});
+        QCOMPARE(applied.Code, int(ExitDone));
+        const QString second = File(QStringLiteral("second.xml"));
+        QCOMPARE(Run({QStringLiteral("export"), QStringLiteral("10001"), second}).Code,
+                 int(ExitDone));
+
+        const std::map<QString, QString> before = Attributes(Read(first));
+        const std::map<QString, QString> after = Attributes(Read(second));
+        std::map<QString, QString> changed;
+        for (const auto& [name, value] : after)
+            if (!before.contains(name) || before.at(name) != value)
+                changed[name] = value;
+        for (const auto& [name, value] : before)
+            if (!after.contains(name))
+                changed[name] = QStringLiteral("(gone)");
+        const std::map<QString, QString> expected{
+            {QStringLiteral("NETWORK/ssid"), QStringLiteral("Line 4")},
+            {QStringLiteral("NETWORK/mtu"), QStringLiteral("1400")},
+            {QStringLiteral("WEBSERVER/enabled"), QStringLiteral("NO")},
+        };
+        QCOMPARE(changed, expected);
+        // The secrets the file does not hold stayed the device's: the WPA2
+        // passphrase the device joins its network with.
+        QCOMPARE(Value(Attributes(Stored(10001)), "WPA_WPA2/passphrase"),
+                 Value(stored, "WPA_WPA2/passphrase"));
+    }
+
+    void secretsAndIdentityStayTheDevicesOwn() {
+        qputenv("NORVEL_PASSWORD", "norvel");
+        const QString bare = File(QStringLiteral("bare.xml"));
+        QCOMPARE(Run({QStringLiteral("export"), QStringLiteral("10002"), bare}).Code,
+                 int(ExitDone));
+        QByteArray text = Read(bare);
+        text.replace("name=\"Warehouse\"", "name=\"Renamed\"");
+        // The editor's placeholder is no key.
+        text.replace("active_key=\"1\"", "active_key=\"1\" key1=\"[click to change]\"");
+        text.replace("device_name=\"Warehouse Gate\"", "device_name=\"Another Name\"");
+        const QString file = File(QStringLiteral("renamed.xml"), text);
+        const std::map<QString, QString> before = Attributes(Stored(10002));
+
+        TRun run = Run({QStringLiteral("apply"), file, QStringLiteral("10002")});
+        QCOMPARE(run.Code, int(ExitDone));
+        std::map<QString, QString> after = Attributes(Stored(10002));
+        QCOMPARE(Value(after, "PROFILE_INFO/name"), QStringLiteral("Renamed"));
+        QCOMPARE(Value(after, "NETWORK/device_name"), QStringLiteral("Warehouse Gate"));
+        QCOMPARE(Value(after, "WEP64_WEP128/passphrase"), Value(before, "WEP64_WEP128/passphrase"));
+        QVERIFY(!after.contains(QStringLiteral("WEP64_WEP128/key1")));
+        QCOMPARE(home->Device(10002).Password, std::string("norvel"));
+
+        run = Run({QStringLiteral("apply"), file, QStringLiteral("10002"),
+                   QStringLiteral("--with-identity")});
+        QCOMPARE(run.Code, int(ExitDone));
+        after = Attributes(Stored(10002));
+        QCOMPARE(Value(after, "NETWORK/device_name"), QStringLiteral("Another Name"));
+    }
+
+    void dryRunWritesNothing() {
+        const QString file = FleetFile();
+        QVERIFY(!file.isEmpty());
+        const QByteArray before = Stored(10004);
+        const TRun run = Run(
+            {QStringLiteral("apply"), file, QStringLiteral("10004"), QStringLiteral("--dry-run")});
+        QCOMPARE(run.Code, int(ExitDone));
+        QVERIFY(run.Text().contains(QStringLiteral("ssid: \"\" -> \"Bench 12\"")));
+        QCOMPARE(Stored(10004), before);
+    }
+
+    void applyAllOfOneProduct() {
+        const QString file = FleetFile();
+        QVERIFY(!file.isEmpty());
+        // Norvel Corvane Plus HS: 10002 alone among the listed devices.
+        qputenv("NORVEL_PASSWORD", "norvel");
+        TRun run = Run({QStringLiteral("apply"), file, QStringLiteral("--all"),
+                        QStringLiteral("--product"), QStringLiteral("20-55510-00101-4")});
+        QCOMPARE(run.Code, int(ExitDone));
+        QCOMPARE(run.Out.first(),
+                 QStringLiteral("10002: done: written; restarted and answering again"));
+        run = Run({QStringLiteral("apply"), file, QStringLiteral("--all"),
+                   QStringLiteral("--product"), QStringLiteral("20-55510-00107-6")});
+        QCOMPARE(run.Code, int(ExitNoDevice));
+    }
+
+    void deviceOpenInTheWindowIsLeftAlone() {
+        const QString file = FleetFile();
+        QVERIFY(!file.isEmpty());
+        const QByteArray before = Stored(10001);
+        const Platform::TDeviceLock window(10001);
+        QVERIFY(window.Acquired());
+        const TRun run =
+            Run({QStringLiteral("apply"), file, QStringLiteral("10001"), QStringLiteral("10004")});
+        QCOMPARE(run.Code, int(ExitFailed));
+        QVERIFY(run.Text().contains(QStringLiteral("10001: failed: The device with S/N 10001 is "
+                                                   "in use by another program of yours.")));
+        QVERIFY(run.Text().contains(QStringLiteral("10004: done")));
+        QCOMPARE(Stored(10001), before);
+    }
+
+    void resetErasesTheDevice() {
+        const TRun run =
+            Run({QStringLiteral("reset"), QStringLiteral("10001"), QStringLiteral("--yes")});
+        QCOMPARE(run.Code, int(ExitDone));
+        QCOMPARE(home->Device(10001).Area, Devsim::TAreaState::Blank);
+    }
+
+    // Ctrl+C while the first device is written: it is written and restarted,
+    // the others are not started.
+    void interruptFinishesTheDeviceBeingWritten() {
+        const QString file = FleetFile();
+        QVERIFY(!file.isEmpty());
+        InstallInterruptHandler();
+        onProgress = [](const QString& line) {
+            if (line == QLatin1String("10001: Writing parameters..."))
+                std::raise(SIGINT);
+        };
+        const QByteArray untouched = Stored(10004);
+        const TRun run =
+            Run({QStringLiteral("apply"), file, QStringLiteral("10001"), QStringLiteral("10004"),
+                 QStringLiteral("10009"), QStringLiteral("--jobs"), QStringLiteral("1")});
+        std::signal(SIGINT, SIG_DFL);
+        QCOMPARE(run.Code, int(ExitFailed));
+        QCOMPARE(run.Out.value(0),
+                 QStringLiteral("10001: done: written; restarted and answering again"));
+        QVERIFY(run.Out.contains(QStringLiteral("10004: skipped: not started: interrupted")));
+        QVERIFY(run.Out.contains(QStringLiteral("10009: skipped: not started: interrupted")));
+        QCOMPARE(Value(Attributes(Stored(10001)), "NETWORK/ssid"), QStringLiteral("Bench 12"));
+        QCOMPARE(Stored(10004), untouched);
+    }
+
+    // The program itself: its exit codes, and nothing on standard error but
+    // what went wrong when standard error is no terminal.
+    void theProgramAsScriptsRunIt() {
+        const auto run = [](const QStringList& arguments, QByteArray* out = nullptr,
+                            QByteArray* err = nullptr) {
+            QProcess process;
+            process.start(QStringLiteral(NORVEL_BIN_DIR "/norvelctl"), arguments);
+            if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+                return -1;
+            if (out)
+                *out = process.readAllStandardOutput();
+            if (err)
+                *err = process.readAllStandardError();
+            return process.exitCode();
+        };
+        QByteArray out;
+        QByteArray err;
+        QCOMPARE(run({QStringLiteral("--help")}, &out), int(ExitDone));
+        QVERIFY(out.startsWith("Usage: norvelctl COMMAND"));
+        QCOMPARE(run({QStringLiteral("show"), QStringLiteral("99999")}), int(ExitNoDevice));
+        QCOMPARE(run({QStringLiteral("apply"), File(QStringLiteral("none.xml")),
+                      QStringLiteral("10001")}),
+                 int(ExitUsage));
+        QCOMPARE(run({QStringLiteral("show"), QStringLiteral("10002")}, &out, &err),
+                 int(ExitFailed));
+        QVERIFY(err.startsWith("norvelctl: 10002: the device wants a password"));
+        const QString exported = File(QStringLiteral("exported.xml"));
+        QCOMPARE(run({QStringLiteral("export"), QStringLiteral("10001"), exported}, &out, &err),
+                 int(ExitDone));
+        QCOMPARE(out, QStringLiteral("10001: done: exported to %1 without secrets\n")
+                          .arg(exported)
+                          .toLocal8Bit());
+        QCOMPARE(err, QByteArray());
+    }
+
+    void passwordFiles_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("code");
+        QTest::newRow("one password for all") << QByteArray("norvel\n") << int(ExitDone);
+        QTest::newRow("by serial") << QByteArray("10001 x\n10002 norvel\n") << int(ExitDone);
+        QTest::newRow("with blanks") << QByteArray("norvel  with blanks\n") << int(ExitFailed);
+        QTest::newRow("malformed") << QByteArray("10001 x\nnorvel\n") << int(ExitUsage);
+    }
+    void passwordFiles() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, code);
+        const TRun run =
+            Run({QStringLiteral("show"), QStringLiteral("10002"), QStringLiteral("--password-file"),
+                 File(QStringLiteral("pw"), content)});
+        QCOMPARE(run.Code, code);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNorvelctl)
+#include "test_norvelctl.moc"
