@@ -356,7 +356,7 @@ std::string KeepKeyMaterial(std::string_view written, std::string_view previous)
                 return true;
         return false;
     };
-    const std::string unchanged(written);
+    std::string unchanged(written);
     std::unique_ptr<xmlDoc, TDocFree> newDoc = parse(written);
     std::unique_ptr<xmlDoc, TDocFree> oldDoc = parse(previous);
     xmlNode* target = keyElement(newDoc.get());

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -28,7 +29,13 @@ constexpr std::uint32_t PollMs = 100;
 std::atomic<bool> InterruptFlag{false};
 
 extern "C" void OnInterrupt(int) {
-    InterruptFlag.store(true);
+    // Only what a signal handler may do: a lock-free flag and one write.
+    if (!InterruptFlag.exchange(true)) {
+        static constexpr char Message[] =
+            "\nnorvelctl: interrupted; the devices being written are finished first\n";
+        [[maybe_unused]] const ssize_t written =
+            ::write(STDERR_FILENO, Message, sizeof Message - 1);
+    }
 }
 
 // The job whose boxes the current thread shows.

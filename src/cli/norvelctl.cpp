@@ -408,8 +408,9 @@ int TCommand::Run(const QString& command, const QStringList& operands) {
 // be; with --lan also the devices that only stand on the network.
 int TCommand::List() {
     RefreshBusDriver();
+    const std::vector<TChannelFacts> channels = ListedChannels(FAnyDevice);
     std::vector<TTarget> targets;
-    std::vector<TChannelFacts> channels = ListedChannels(FAnyDevice);
+    targets.reserve(channels.size());
     for (const TChannelFacts& facts : channels)
         targets.push_back(TTargetFinder::FromChannel(facts.Channel));
     TDeviceSnapshot snapshot;
@@ -497,10 +498,10 @@ int TCommand::List() {
             .arg(QStringLiteral("REACHED"), -36)
             .arg(QStringLiteral("USAGE"), -7)
             .arg(QStringLiteral("LINK")));
-    for (const QJsonValue& value : devices) {
+    for (const auto& value : devices) {
         const QJsonObject device = value.toObject();
         QStringList reached;
-        for (const QJsonValue& way : device.value(QStringLiteral("reached")).toArray()) {
+        for (const auto& way : device.value(QStringLiteral("reached")).toArray()) {
             const QJsonObject w = way.toObject();
             const QString by = w.value(QStringLiteral("by")).toString();
             if (by == QLatin1String("usb"))
@@ -628,7 +629,7 @@ int TCommand::Export(const QStringList& operands) {
     if (operands.size() != 2)
         throw TUsageError{QStringLiteral("export takes a serial number and a file.")};
     const bool secrets = FParser.isSet(FOptions.IncludeSecrets);
-    const QString path = operands[1];
+    const QString& path = operands[1];
     TTargetFinder finder(FAnyDevice);
     const std::vector<TTarget> targets = finder.Find({ParseSerial(operands[0])});
     const std::vector<TJobResult> results = RunOn(targets, {}, 1, [&](TJob& job) {

@@ -42,7 +42,7 @@ struct TRun {
     QJsonObject Json() const { return QJsonDocument::fromJson(Text().toUtf8()).object(); }
     // The device's entry of a JSON answer.
     QJsonObject Device(int serial) const {
-        for (const QJsonValue& device : Json().value(QStringLiteral("devices")).toArray())
+        for (const auto& device : Json().value(QStringLiteral("devices")).toArray())
             if (device.toObject().value(QStringLiteral("serial")).toInt() == serial)
                 return device.toObject();
         return {};
@@ -103,7 +103,7 @@ class TestNorvelctl : public QObject {
     }
 
     QString File(const QString& name, const QByteArray& content = {}) {
-        const QString path = files.filePath(name);
+        QString path = files.filePath(name);
         if (!content.isNull()) {
             QFile file(path);
             if (file.open(QIODevice::WriteOnly))
@@ -201,7 +201,7 @@ private slots:
         TRun run = Run({QStringLiteral("list"), QStringLiteral("--json")});
         QCOMPARE(run.Code, int(ExitDone));
         QList<int> serials;
-        for (const QJsonValue& device : run.Json().value(QStringLiteral("devices")).toArray())
+        for (const auto& device : run.Json().value(QStringLiteral("devices")).toArray())
             serials << device.toObject().value(QStringLiteral("serial")).toInt();
         // The selection's rules: no legacy type 48, no prototype, no LAN-only device.
         QCOMPARE(serials, (QList<int>{10001, 10002, 10003, 10004, 10009, 10005, 10010}));
@@ -353,8 +353,7 @@ private slots:
                               QStringLiteral("10002"), QStringLiteral("--json")});
         QCOMPARE(run.Code, int(ExitDone));
         QMap<QString, QJsonObject> changes;
-        for (const QJsonValue& change :
-             run.Device(10002).value(QStringLiteral("changes")).toArray())
+        for (const auto& change : run.Device(10002).value(QStringLiteral("changes")).toArray())
             changes[change.toObject().value(QStringLiteral("field")).toString()] =
                 change.toObject();
         QCOMPARE(changes.value(QStringLiteral("ssid")).value(QStringLiteral("from")),
