@@ -53,13 +53,12 @@ public:
     // Every device on a listed channel, of one product when productEan is
     // given (the EAN-13 as printed, or its low word in hexadecimal).
     std::vector<TTarget> All(const QString& productEan);
-    // The discovery's records (after Find has looked for a device on the LAN,
-    // or after Discover).
-    void Discover();
-    const TDeviceSnapshot& Snapshot() const { return FSnapshot; }
+    // The device on a channel, with what keeps it from being worked with.
     static TTarget FromChannel(std::int32_t channel);
 
 private:
+    void Discover();
+
     bool FAnyDevice;
     bool FDiscovered = false;
     TDeviceSnapshot FSnapshot;

@@ -3,7 +3,6 @@
 #include "cli/fleet.h"
 #include "cli/settings_fields.h"
 #include "config/config_document.h"
-#include "config/config_writer.h"
 #include "config/nvrlibxml.h"
 #include "core/exceptions.h"
 #include "device/api/revavi_api.h"
@@ -23,12 +22,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMap>
-#include <QMutex>
 #include <QScopeGuard>
 
 #include <map>
-#include <memory>
 
 namespace CD = ConfigDocument;
 
@@ -295,7 +291,6 @@ private:
     const TOptions& FOptions;
     TPasswords FPasswords;
     bool FAnyDevice = false;
-    QMutex FProgressMutex;
 };
 
 int TCommand::Jobs() const {
@@ -376,9 +371,11 @@ int TCommand::Report(const QString& command, const std::vector<TJobResult>& resu
             Out(change.Secret ? QStringLiteral("  %1: changed").arg(change.Name)
                               : QStringLiteral("  %1: \"%2\" -> \"%3\"")
                                     .arg(change.Name, change.From, change.To));
+        // What the operations said, but for the line the summary repeats.
         if (result.State == TJobResult::TState::Failed)
             for (const QString& message : result.Messages)
-                Out(QStringLiteral("  ") + message);
+                if (!result.Summary.endsWith(message))
+                    Out(QStringLiteral("  ") + message);
     }
     return code;
 }
