@@ -141,6 +141,8 @@ std::vector<TTarget> TTargetFinder::Find(const std::vector<std::uint32_t>& seria
         if (!record) {
             targets[i].Missing = true;
             targets[i].Problem = QStringLiteral("no device with this serial number was found");
+        } else if (!(record->PresenceFlags() & PRESENCE_ANSWERED)) {
+            targets[i].Problem = QStringLiteral("it does not answer on the network");
         } else if (record->EanLow() == EanHallgardLink3) {
             targets[i].Problem =
                 QStringLiteral("Hallgard Link3 is not allowed to set parameters remotely");
