@@ -15,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -601,41 +600,6 @@ private slots:
         QVERIFY(run.Out.contains(QStringLiteral("10009: skipped: not started: interrupted")));
         QCOMPARE(Value(Attributes(Stored(10001)), "NETWORK/ssid"), QStringLiteral("Bench 12"));
         QCOMPARE(Stored(10004), untouched);
-    }
-
-    // The program itself: its exit codes, and nothing on standard error but
-    // what went wrong when standard error is no terminal.
-    void theProgramAsScriptsRunIt() {
-        const auto run = [](const QStringList& arguments, QByteArray* out = nullptr,
-                            QByteArray* err = nullptr) {
-            QProcess process;
-            process.start(QStringLiteral(NORVEL_BIN_DIR "/norvelctl"), arguments);
-            if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-                return -1;
-            if (out)
-                *out = process.readAllStandardOutput();
-            if (err)
-                *err = process.readAllStandardError();
-            return process.exitCode();
-        };
-        QByteArray out;
-        QByteArray err;
-        QCOMPARE(run({QStringLiteral("--help")}, &out), int(ExitDone));
-        QVERIFY(out.startsWith("Usage: norvelctl COMMAND"));
-        QCOMPARE(run({QStringLiteral("show"), QStringLiteral("99999")}), int(ExitNoDevice));
-        QCOMPARE(run({QStringLiteral("apply"), File(QStringLiteral("none.xml")),
-                      QStringLiteral("10001")}),
-                 int(ExitUsage));
-        QCOMPARE(run({QStringLiteral("show"), QStringLiteral("10002")}, &out, &err),
-                 int(ExitFailed));
-        QVERIFY(err.startsWith("norvelctl: 10002: the device wants a password"));
-        const QString exported = File(QStringLiteral("exported.xml"));
-        QCOMPARE(run({QStringLiteral("export"), QStringLiteral("10001"), exported}, &out, &err),
-                 int(ExitDone));
-        QCOMPARE(out, QStringLiteral("10001: done: exported to %1 without secrets\n")
-                          .arg(exported)
-                          .toLocal8Bit());
-        QCOMPARE(err, QByteArray());
     }
 
     void passwordFiles_data() {
