@@ -84,6 +84,7 @@ struct TJobResult {
     enum class TState { Done, Failed, Skipped } State = TState::Failed;
     QString Summary;               // one line: what was done, or why not
     QStringList Messages;          // what the device operations said
+    QStringList Notes;             // what is worth knowing of a device that is done
     QList<TFieldChange> Changes;   // diff and apply: field by field
     QList<TSettingField> Settings; // show
     QJsonObject Addresses;         // show

@@ -256,6 +256,23 @@ TApplySettings PlanApply(TJob& job, const TrevAviXML& file, bool withIdentity) {
     job.Result().Changes =
         ChangedFields(DeviceFields(ownSettings, own, Shape(job, device.SessionPassword)),
                       SettingFields(apply.Settings, Shape(job, apply.DevicePassword)));
+    // Keys left to the device help only when it has some for the mode.
+    const int mode = apply.Settings.EncryptionMode;
+    if (apply.Settings.KeyPlaceholder && mode != EncryptionMode::Open &&
+        Shape(job, QString()).Wireless) {
+        const char* element =
+            EncryptionMode::IsWpa(mode) ? CD::Element::WpaWpa2 : CD::Element::Wep64Wep128;
+        bool hasKeys = false;
+        for (const char* name : {CD::Attribute::Passphrase, CD::Attribute::Key, CD::Attribute::Key1,
+                                 CD::Attribute::Key2, CD::Attribute::Key3, CD::Attribute::Key4})
+            hasKeys =
+                hasKeys || !own.FindSecurityAttribute(element, name).value_or(QString()).isEmpty();
+        if (!hasKeys)
+            job.Result().Notes << QStringLiteral(
+                                      "the file gives no %1 key and the device has none: "
+                                      "it cannot join a protected network")
+                                      .arg(TrevAviXML::EncryptionModeText(mode));
+    }
     return apply;
 }
 
@@ -344,7 +361,8 @@ int TCommand::Report(const QString& command, const std::vector<TJobResult>& resu
             QJsonObject device{{QStringLiteral("serial"), qint64(result.Serial)},
                                {QStringLiteral("outcome"), StateWord(result.State)},
                                {QStringLiteral("summary"), result.Summary},
-                               {QStringLiteral("messages"), Strings(result.Messages)}};
+                               {QStringLiteral("messages"), Strings(result.Messages)},
+                               {QStringLiteral("notes"), Strings(result.Notes)}};
             if (command == QLatin1String("diff") || command == QLatin1String("apply")) {
                 QJsonArray changes;
                 for (const TFieldChange& change : result.Changes)
@@ -371,6 +389,8 @@ int TCommand::Report(const QString& command, const std::vector<TJobResult>& resu
             Out(change.Secret ? QStringLiteral("  %1: changed").arg(change.Name)
                               : QStringLiteral("  %1: \"%2\" -> \"%3\"")
                                     .arg(change.Name, change.From, change.To));
+        for (const QString& note : result.Notes)
+            Out(QStringLiteral("  note: ") + note);
         // What the operations said, but for the line the summary repeats.
         if (result.State == TJobResult::TState::Failed)
             for (const QString& message : result.Messages)

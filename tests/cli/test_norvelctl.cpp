@@ -538,6 +538,10 @@ private slots:
             {QStringLiteral("apply"), file, QStringLiteral("10004"), QStringLiteral("--dry-run")});
         QCOMPARE(run.Code, int(ExitDone));
         QVERIFY(run.Text().contains(QStringLiteral("ssid: \"\" -> \"Bench 12\"")));
+        // Its damaged area holds no keys, and the file leaves them to it.
+        QVERIFY(
+            run.Text().contains(QStringLiteral("note: the file gives no WPA2 key and the device "
+                                               "has none")));
         QCOMPARE(Stored(10004), before);
     }
 
