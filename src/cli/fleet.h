@@ -4,7 +4,7 @@
 // passwords, and running one job per device on a few threads, each with the
 // same device operations as the window.
 
-#include "cli/settings_fields.h"
+#include "service/settings_fields.h"
 #include "core/startup_options.h"
 #include "device/api/remote_device_info.h"
 #include "device/device_snapshot.h"

@@ -1,7 +1,6 @@
 #include "norvelctl.h"
 
 #include "cli/fleet.h"
-#include "cli/settings_fields.h"
 #include "config/config_document.h"
 #include "config/nvrlibxml.h"
 #include "core/exceptions.h"
@@ -16,6 +15,7 @@
 #include "platform/debug_output.h"
 #include "platform/replace_file.h"
 #include "service/document_settings.h"
+#include "service/settings_fields.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -216,32 +216,7 @@ TDocumentDevice DocumentDevice(TJob& job, const TrevAviXML& document) {
 }
 
 TSettingsShape Shape(TJob& job, const QString& devicePassword) {
-    TSettingsShape shape;
-    const TVelm& device = job.Service().Device();
-    const bool makers = device.EanHigh == MakerEanHigh;
-    shape.Wireless = !(makers && ProductGroup(device.EanLow) == GroupD);
-    shape.CanEncryption = makers && ProductGroup(device.EanLow) == GroupB;
-    shape.DevicePassword = devicePassword;
-    return shape;
-}
-
-// The settings the device holds, as the editor shows them; the keys as the
-// document stores them, a passphrase when it has one.
-// The device's settings as fields: the keys as the document stores them, a
-// passphrase when it has one.
-QList<TSettingField> DeviceFields(TEditorSettings settings, const TrevAviXML& document,
-                                  const TSettingsShape& shape) {
-    const int mode = settings.EncryptionMode;
-    if (EncryptionMode::IsWpa(mode) || EncryptionMode::IsWep(mode)) {
-        const std::optional<QString> passphrase = document.FindSecurityAttribute(
-            EncryptionMode::IsWpa(mode) ? CD::Element::WpaWpa2 : CD::Element::Wep64Wep128,
-            CD::Attribute::Passphrase);
-        if (passphrase && !passphrase->isEmpty()) {
-            settings.PendingPassphrase = *passphrase;
-            settings.KeyPlaceholder = false;
-        }
-    }
-    return SettingFields(settings, shape);
+    return ShapeOf(job.Service().Device(), devicePassword);
 }
 
 // What applying the file changes on the job's device, and the settings it
@@ -254,7 +229,7 @@ TApplySettings PlanApply(TJob& job, const TrevAviXML& file, bool withIdentity) {
     const TEditorSettings ownSettings = SettingsFromDocument(own, device);
     TApplySettings apply = SettingsToApply(file, ownSettings, device, withIdentity);
     job.Result().Changes =
-        ChangedFields(DeviceFields(ownSettings, own, Shape(job, device.SessionPassword)),
+        ChangedFields(DocumentSettingFields(ownSettings, own, Shape(job, device.SessionPassword)),
                       SettingFields(apply.Settings, Shape(job, apply.DevicePassword)));
     // Keys left to the device help only when it has some for the mode.
     const int mode = apply.Settings.EncryptionMode;
@@ -566,8 +541,8 @@ int TCommand::Show(const QStringList& operands) {
         if (TVelmFlash* session = job.Service().Session(); !session->ConfigText().isEmpty())
             document.LoadFromText(session->ConfigText());
         const TDocumentDevice device = DocumentDevice(job, document);
-        result.Settings = DeviceFields(SettingsFromDocument(document, device), document,
-                                       Shape(job, device.SessionPassword));
+        result.Settings = DocumentSettingFields(SettingsFromDocument(document, device), document,
+                                                Shape(job, device.SessionPassword));
         const DeviceAddressInfo& addresses = job.Service().AddressInfo();
         result.Addresses = QJsonObject{{QStringLiteral("address"), AddressText(addresses.Address)},
                                        {QStringLiteral("netmask"), AddressText(addresses.Netmask)},

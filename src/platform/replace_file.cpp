@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 namespace Platform {
 
@@ -18,6 +19,12 @@ bool ReplaceFile(const QString& path, QByteArrayView bytes, bool forUserOnly, QS
         file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
         if (error)
             *error = file.errorString();
+        return false;
+    }
+    // A full disk may show only when the data goes to it.
+    if (::fsync(file.handle()) != 0) {
+        if (error)
+            *error = qt_error_string(errno);
         return false;
     }
     if (::rename(QFile::encodeName(file.fileName()).constData(),

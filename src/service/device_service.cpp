@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/device_lock.h"
 #include "service/device_messages.h"
+#include "service/document_settings.h"
 #include "service/operation_display.h"
 
 #include <vector>
@@ -234,7 +235,6 @@ TDeviceService::TWriteOutcome TDeviceService::WriteSettings(const TEditorSetting
     TWriteOutcome outcome;
     if (!FSessionReady || !FSession)
         return outcome;
-    QObject* owner = FDisplay.BoxOwner();
     FSession->ClearConfigText();
     QStringList problems;
     const QByteArray text = BuildCheckedDocument(settings, FDevice, problems);
@@ -244,7 +244,29 @@ TDeviceService::TWriteOutcome TDeviceService::WriteSettings(const TEditorSetting
     }
     if (text.isEmpty())
         return outcome;
+    return WriteDocument(text, THistoryAction::Write);
+}
 
+TDeviceService::TWriteOutcome TDeviceService::RestoreVersion(const THistoryVersion& version) {
+    TWriteOutcome outcome;
+    if (!FSessionReady || !FSession)
+        return outcome;
+    if (!version.Usable() || version.Serial != std::uint32_t(FDevice.SerialNumber)) {
+        MessageBox::Show(MessageBox::Kind::Error,
+                         QStringLiteral("The version %1 cannot be restored: it %2.")
+                             .arg(version.Id, version.Usable()
+                                                  ? QStringLiteral("belongs to another device")
+                                                  : version.Problem),
+                         MessageBox::Buttons::Ok, FDisplay.BoxOwner());
+        return outcome;
+    }
+    return WriteDocument(version.Document, THistoryAction::Restore);
+}
+
+TDeviceService::TWriteOutcome TDeviceService::WriteDocument(const QByteArray& text,
+                                                            THistoryAction action) {
+    TWriteOutcome outcome;
+    QObject* owner = FDisplay.BoxOwner();
     // The device's own judgement before anything is written.
     std::vector<char> reason(4096, '\0');
     if (RemoteLib.nvrConfigVerifyXml(text.constData(), reason.data(),
@@ -254,6 +276,11 @@ TDeviceService::TWriteOutcome TDeviceService::WriteSettings(const TEditorSetting
                                   FromDeviceText(reason.data(), reason.size()).toHtmlEscaped()});
         return outcome;
     }
+    // A restored document brings its own protection: the session reopens
+    // the restarted device with the password it sets.
+    QString password = FDevice.Password;
+    if (action == THistoryAction::Restore)
+        password = DocumentDevicePassword(text);
 
     {
         TRestoreProgress restore(FDisplay);
@@ -265,21 +292,57 @@ TDeviceService::TWriteOutcome TDeviceService::WriteSettings(const TEditorSetting
             ShowConnectFailure(owner, opened);
             return outcome;
         }
+        const std::optional<QString> kept = KeepDeviceVersion(action);
+        if (!kept)
+            return outcome;
         FDisplay.SetProgress(QStringLiteral("Writing parameters..."));
         FSession->WriteConfig(text);
         const std::int32_t written = WaitForStep();
         if (written != NVR_OK) {
+            // The device holds what it held: there is nothing to go back to.
+            FHistory.Remove(std::uint32_t(FDevice.SerialNumber), *kept);
             ShowPlain(owner, QStringLiteral("Failed to write data to Norvel Remote "
                                             "Interface.\rError code %1\r")
                                  .arg(StatusCodeText(written)));
             return outcome;
         }
         FConnectionTestAllowed = true;
+        FDevice.Password = password;
         FSession->Password = FDevice.Password;
         outcome.Reached = true;
         outcome.Written = RestartDevice(outcome.CloseWindow);
     }
     return outcome;
+}
+
+std::optional<QString> TDeviceService::KeepDeviceVersion(THistoryAction action) {
+    QObject* owner = FDisplay.BoxOwner();
+    FSession->ReadConfig();
+    const std::int32_t status = WaitForStep();
+    if (status == NVR_ERR_BLANK || status == NVR_ERR_CHECKSUM)
+        return QString(); // nothing the device could give back
+    if (status != NVR_OK) {
+        MessageBox::Show(MessageBox::Kind::Error,
+                         QStringLiteral("The configuration that the device holds could not be "
+                                        "read to keep it in its history, so nothing was changed "
+                                        "on the device.\rError code %1\r")
+                             .arg(StatusCodeText(status)),
+                         MessageBox::Buttons::Ok, owner);
+        return std::nullopt;
+    }
+    QString id;
+    QString problem;
+    if (!FHistory.Save(std::uint32_t(FDevice.SerialNumber), FSession->ConfigText(), action, &id,
+                       &problem)) {
+        MessageBox::Show(MessageBox::Kind::Error,
+                         QStringLiteral("The configuration that the device holds could not be "
+                                        "kept in its history, so nothing was changed on the "
+                                        "device.\r%1")
+                             .arg(problem),
+                         MessageBox::Buttons::Ok, owner);
+        return std::nullopt;
+    }
+    return id;
 }
 
 std::int32_t TDeviceService::ReopenChosenDevice(void (TVelmFlash::*reopen)()) {
@@ -363,10 +426,22 @@ TDeviceService::TResetOutcome TDeviceService::FactoryReset(TResetRequest request
             FDisplay.SetInputEnabled(true);
             return TResetOutcome::Failed;
         }
+        // A user who logged in keeps what the device held; one who lost the
+        // password resets it without reading it.
+        std::optional<QString> kept = QString();
+        if (FSessionReady)
+            kept = KeepDeviceVersion(THistoryAction::FactoryReset);
+        if (!kept) {
+            FSession->ClearConfigText();
+            FDisplay.SetInputEnabled(true);
+            return TResetOutcome::Failed;
+        }
+        FSession->ClearConfigText();
         FDisplay.SetProgress(QStringLiteral("Erasing configuration..."));
         FSession->ClearConfig();
         const std::int32_t erased = WaitForStep();
         if (erased != NVR_OK) {
+            FHistory.Remove(std::uint32_t(FDevice.SerialNumber), *kept);
             ShowPlain(owner, QStringLiteral("Failed to erase the parameter area in Norvel Remote "
                                             "Interface.\rError code %1\rMake sure it is "
                                             "connected.")

@@ -3,12 +3,14 @@
 #include "core/startup_options.h"
 #include "device/net_address.h"
 #include "device/velm.h"
+#include "service/device_history.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QObject;
 namespace Platform {
@@ -104,6 +106,15 @@ public:
         bool CloseWindow = false;
     };
     TWriteOutcome WriteSettings(const TEditorSettings& settings);
+    // Writes a kept version's document as it was saved, after the device
+    // library's verification, and restarts the device, as WriteSettings does.
+    // An unusable version is refused in a box.
+    TWriteOutcome RestoreVersion(const THistoryVersion& version);
+
+    // Where the configurations the devices held before each write, factory
+    // reset or restore are kept. Nothing changes on a device unless its
+    // configuration was kept first.
+    TDeviceHistory& History() { return FHistory; }
 
     // Who asked for a factory reset: a request from another process, which
     // the user did not start, does not take Enter for Yes.
@@ -131,6 +142,13 @@ private:
     // Reopens for writing or erasing, after making sure the session's
     // channel still belongs to the chosen device.
     std::int32_t ReopenChosenDevice(void (TVelmFlash::*reopen)());
+    // Reads what the opened device holds and keeps it as a version; the id
+    // of the version, empty when a blank or damaged area left nothing to
+    // keep. Nullopt after a box told why nothing may change.
+    std::optional<QString> KeepDeviceVersion(THistoryAction action);
+    // Verifies the document, keeps the device's version, writes the document
+    // and restarts the device.
+    TWriteOutcome WriteDocument(const QByteArray& text, THistoryAction action);
     TModelPages ModelPages() const;
 
     const TStartupOptions& FOptions;
@@ -141,6 +159,7 @@ private:
     // user opens it meanwhile.
     std::unique_ptr<Platform::TDeviceLock> FDeviceLock;
     TVelm FDevice;
+    TDeviceHistory FHistory;
     DeviceAddressInfo FAddressInfo{};
     LiveLinkInfo FLiveInfo{};
     bool FConnectionTestAllowed = false;

@@ -239,3 +239,17 @@ TApplySettings SettingsToApply(const TrevAviXML& file, const TEditorSettings& ow
     }
     return apply;
 }
+
+QString DocumentDevicePassword(const QByteArray& text) {
+    TrevAviXML reader;
+    if (text.isEmpty() || reader.LoadFromText(text) != 0)
+        return QString();
+    const bool protectedDevice =
+        reader.FindAttribute(CD::Element::ConfigProtection, CD::Attribute::Protected)
+            .value_or(QString())
+            .compare(QLatin1String(CD::Yes), Qt::CaseInsensitive) == 0;
+    return protectedDevice
+               ? reader.FindAttribute(CD::Element::ConfigProtection, CD::Attribute::Password)
+                     .value_or(QString())
+               : QString();
+}

@@ -2,6 +2,7 @@
 
 #include "config/editor_settings.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -43,3 +44,7 @@ TApplySettings SettingsToApply(const TrevAviXML& file, const TrevAviXML& deviceD
 // that a caller that shows them keeps the same random address.
 TApplySettings SettingsToApply(const TrevAviXML& file, const TEditorSettings& own,
                                const TDocumentDevice& device, bool withIdentity);
+
+// The password that a device's document protects it with; empty when the
+// document does not protect the device.
+QString DocumentDevicePassword(const QByteArray& text);

@@ -4,6 +4,13 @@
 #include "config/nvrlibxml.h"
 #include "core/debug_trace.h"
 #include "core/encryption_modes.h"
+#include "device/products.h"
+#include "device/velm.h"
+#include "service/document_settings.h"
+
+#include <QHash>
+
+#include <optional>
 
 namespace CD = ConfigDocument;
 
@@ -105,4 +112,91 @@ QList<TFieldChange> ChangedFields(const QList<TSettingField>& before,
             changes.append({field.Name, old ? old->Value : QString(), field.Value, false});
     }
     return changes;
+}
+
+TSettingsShape ShapeOf(const TVelm& device, const QString& devicePassword) {
+    TSettingsShape shape;
+    const bool makers = device.EanHigh == MakerEanHigh;
+    shape.Wireless = !(makers && ProductGroup(device.EanLow) == GroupD);
+    shape.CanEncryption = makers && ProductGroup(device.EanLow) == GroupB;
+    shape.DevicePassword = devicePassword;
+    return shape;
+}
+
+QList<TSettingField> DocumentSettingFields(TEditorSettings settings, const TrevAviXML& document,
+                                           const TSettingsShape& shape) {
+    const int mode = settings.EncryptionMode;
+    if (EncryptionMode::IsWpa(mode) || EncryptionMode::IsWep(mode)) {
+        const std::optional<QString> passphrase = document.FindSecurityAttribute(
+            EncryptionMode::IsWpa(mode) ? CD::Element::WpaWpa2 : CD::Element::Wep64Wep128,
+            CD::Attribute::Passphrase);
+        if (passphrase && !passphrase->isEmpty()) {
+            settings.PendingPassphrase = *passphrase;
+            settings.KeyPlaceholder = false;
+        }
+    }
+    return SettingFields(settings, shape);
+}
+
+QList<TSettingField> DocumentFields(const QByteArray& text, const TVelm& device) {
+    TrevAviXML document;
+    if (!text.isEmpty())
+        document.LoadFromText(text); // an unreadable text leaves the defaults
+    TDocumentDevice owner;
+    owner.SerialNumber = std::uint32_t(device.SerialNumber);
+    owner.EanLow = device.EanLow;
+    owner.EanHigh = device.EanHigh;
+    owner.SessionPassword = DocumentDevicePassword(text);
+    TEditorSettings settings = SettingsFromDocument(document, owner);
+    // Two documents without an address do not differ in it.
+    if (document.GetDeviceIpAddr().isEmpty())
+        settings.IpText.clear();
+    return DocumentSettingFields(settings, document, ShapeOf(device, owner.SessionPassword));
+}
+
+QString FieldCaption(const QString& name) {
+    static const QHash<QString, QString> captions{
+        {QStringLiteral("ssid"), QStringLiteral("SSID")},
+        {QStringLiteral("operation_mode"), QStringLiteral("Operation mode")},
+        {QStringLiteral("channel"), QStringLiteral("Channel")},
+        {QStringLiteral("search_all_channels"), QStringLiteral("Search all channels")},
+        {QStringLiteral("region"), QStringLiteral("Region")},
+        {QStringLiteral("encryption_mode"), QStringLiteral("Encryption")},
+        {QStringLiteral("authentication"), QStringLiteral("Authentication")},
+        {QStringLiteral("active_key"), QStringLiteral("Active key")},
+        {QStringLiteral("group_cipher"), QStringLiteral("Group cipher")},
+        {QStringLiteral("pairwise_cipher"), QStringLiteral("Pairwise cipher")},
+        {QStringLiteral("wireless_keys"), QStringLiteral("Wireless keys")},
+        {QStringLiteral("address_type"), QStringLiteral("Address type")},
+        {QStringLiteral("ip_address"), QStringLiteral("IP address")},
+        {QStringLiteral("netmask"), QStringLiteral("Netmask")},
+        {QStringLiteral("gateway"), QStringLiteral("Gateway")},
+        {QStringLiteral("device_name"), QStringLiteral("Device name")},
+        {QStringLiteral("host_name"), QStringLiteral("Host name")},
+        {QStringLiteral("port"), QStringLiteral("Port")},
+        {QStringLiteral("mtu"), QStringLiteral("MTU")},
+        {QStringLiteral("access_level"), QStringLiteral("Access level")},
+        {QStringLiteral("connection_password"), QStringLiteral("Connection password")},
+        {QStringLiteral("device_password"), QStringLiteral("Device password")},
+        {QStringLiteral("can_encryption"), QStringLiteral("CAN encryption")},
+        {QStringLiteral("can_encryption_password"), QStringLiteral("CAN encryption password")},
+        {QStringLiteral("webserver"), QStringLiteral("Webserver")},
+        {QStringLiteral("change_log_settings"), QStringLiteral("Changing log settings")},
+        {QStringLiteral("user_data_download"), QStringLiteral("User data download")},
+        {QStringLiteral("debug_commands"), QStringLiteral("Debug commands")},
+        {QStringLiteral("profile_name"), QStringLiteral("Profile name")},
+    };
+    return captions.value(name, name);
+}
+
+QStringList ChangeLines(const QList<TFieldChange>& changes) {
+    QStringList lines;
+    for (const TFieldChange& change : changes)
+        lines << (change.Secret
+                      ? QStringLiteral("%1: changed").arg(FieldCaption(change.Name))
+                      : QStringLiteral("%1: %2 -> %3")
+                            .arg(FieldCaption(change.Name),
+                                 change.From.isEmpty() ? QStringLiteral("(none)") : change.From,
+                                 change.To.isEmpty() ? QStringLiteral("(none)") : change.To));
+    return lines;
 }

@@ -6,8 +6,13 @@
 
 #include "config/editor_settings.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+class TrevAviXML;
+struct TVelm;
 
 struct TSettingField {
     QString Name;
@@ -25,6 +30,22 @@ struct TSettingsShape {
 
 QList<TSettingField> SettingFields(const TEditorSettings& settings, const TSettingsShape& shape);
 
+// The shape of the device's settings: its product decides the fields.
+TSettingsShape ShapeOf(const TVelm& device, const QString& devicePassword);
+
+// The fields of settings that were filled from `document`: the wireless keys
+// as the document stores them, its passphrase when it has one.
+QList<TSettingField> DocumentSettingFields(TEditorSettings settings, const TrevAviXML& document,
+                                           const TSettingsShape& shape);
+
+// The fields of a device's document as the device holds it, for comparing
+// two of them: the password it protects the device with, an address only
+// when it gives one. An empty or unreadable text gives the defaults.
+QList<TSettingField> DocumentFields(const QByteArray& text, const TVelm& device);
+
+// What the window calls a field: "SSID" for "ssid".
+QString FieldCaption(const QString& name);
+
 // One field whose value differs.
 struct TFieldChange {
     QString Name;
@@ -36,3 +57,7 @@ struct TFieldChange {
 // The fields of `after` that differ from `before`, in field order.
 QList<TFieldChange> ChangedFields(const QList<TSettingField>& before,
                                   const QList<TSettingField>& after);
+
+// A change per line for a message: "SSID: Lab -> Yard", "Connection password:
+// changed".
+QStringList ChangeLines(const QList<TFieldChange>& changes);
