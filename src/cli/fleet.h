@@ -4,13 +4,13 @@
 // passwords, and running one job per device on a few threads, each with the
 // same device operations as the window.
 
-#include "service/settings_fields.h"
 #include "core/startup_options.h"
 #include "device/api/remote_device_info.h"
 #include "device/device_snapshot.h"
 #include "device/velm.h"
 #include "service/device_service.h"
 #include "service/operation_display.h"
+#include "service/settings_fields.h"
 
 #include <QHash>
 #include <QJsonObject>
