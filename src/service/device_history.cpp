@@ -78,10 +78,12 @@ bool TDeviceHistory::Save(std::uint32_t serial, const QByteArray& document, THis
         }
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    // The counter has all its digits: versions of the same millisecond sort
+    // as they were kept.
     const QString name = QStringLiteral("%1-%2-%3")
                              .arg(now.toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'")))
                              .arg(QCoreApplication::applicationPid())
-                             .arg(NameCounter.fetch_add(1));
+                             .arg(NameCounter.fetch_add(1), 10, 10, QLatin1Char('0'));
     const QJsonObject content{
         {QStringLiteral("format"), FileFormat},
         {QStringLiteral("serial"), qint64(serial)},
@@ -170,7 +172,7 @@ THistoryVersion TDeviceHistory::Version(std::uint32_t serial, const QString& id)
         THistoryVersion missing;
         missing.Id = id;
         missing.Serial = serial;
-        missing.Problem = QStringLiteral("there is no such version");
+        missing.Problem = QStringLiteral("is not a kept version of this device");
         return missing;
     }
     return Read(serial, path);
