@@ -14,6 +14,7 @@
 #include "editor/config_check.h"
 #include "platform/debug_output.h"
 #include "platform/replace_file.h"
+#include "service/device_history.h"
 #include "service/document_settings.h"
 #include "service/settings_fields.h"
 
@@ -96,6 +97,8 @@ const std::map<QString, QStringList>& CommandOptions() {
          {QStringLiteral("all"), QStringLiteral("product"), QStringLiteral("dry-run"),
           QStringLiteral("jobs"), QStringLiteral("with-identity")}},
         {QStringLiteral("reset"), {QStringLiteral("yes")}},
+        {QStringLiteral("history"), {}},
+        {QStringLiteral("restore"), {}},
     };
     return options;
 }
@@ -265,6 +268,8 @@ private:
     int Diff(const QStringList& operands);
     int Apply(const QStringList& operands);
     int Reset(const QStringList& operands);
+    int History(const QStringList& operands);
+    int Restore(const QStringList& operands);
 
     int Jobs() const;
     void Progress(const QString& line) const;
@@ -338,7 +343,8 @@ int TCommand::Report(const QString& command, const std::vector<TJobResult>& resu
                                {QStringLiteral("summary"), result.Summary},
                                {QStringLiteral("messages"), Strings(result.Messages)},
                                {QStringLiteral("notes"), Strings(result.Notes)}};
-            if (command == QLatin1String("diff") || command == QLatin1String("apply")) {
+            if (command == QLatin1String("diff") || command == QLatin1String("apply") ||
+                command == QLatin1String("restore")) {
                 QJsonArray changes;
                 for (const TFieldChange& change : result.Changes)
                     changes.append(QJsonObject{{QStringLiteral("field"), change.Name},
@@ -393,6 +399,10 @@ int TCommand::Run(const QString& command, const QStringList& operands) {
         return Diff(operands);
     if (command == QLatin1String("apply"))
         return Apply(operands);
+    if (command == QLatin1String("history"))
+        return History(operands);
+    if (command == QLatin1String("restore"))
+        return Restore(operands);
     return Reset(operands);
 }
 
@@ -767,6 +777,127 @@ int TCommand::Reset(const QStringList& operands) {
     return Report(QStringLiteral("reset"), results, targets);
 }
 
+// history: the versions kept of a device, from their files alone.
+int TCommand::History(const QStringList& operands) {
+    if (operands.size() != 1)
+        throw TUsageError{QStringLiteral("history takes one serial number.")};
+    const std::uint32_t serial = ParseSerial(operands[0]);
+    const TDeviceHistory history;
+    const std::vector<THistoryVersion> versions = history.Versions(serial);
+    const auto unusable = std::count_if(versions.begin(), versions.end(),
+                                        [](const THistoryVersion& v) { return !v.Usable(); });
+    QString summary = versions.empty() ? QStringLiteral("no versions kept")
+                      : versions.size() == 1
+                          ? QStringLiteral("1 version kept")
+                          : QStringLiteral("%1 versions kept").arg(versions.size());
+    if (unusable > 0)
+        summary += QStringLiteral(" (%1 unusable)").arg(unusable);
+
+    if (Json()) {
+        QJsonArray list;
+        for (const THistoryVersion& version : versions) {
+            QJsonObject entry{
+                {QStringLiteral("id"), version.Id},
+                {QStringLiteral("time"), version.Time.isValid()
+                                             ? version.Time.toUTC().toString(Qt::ISODateWithMs)
+                                             : QString()},
+                {QStringLiteral("action"), version.Action},
+                {QStringLiteral("program_version"), version.ProgramVersion},
+                {QStringLiteral("usable"), version.Usable()}};
+            if (!version.Usable())
+                entry.insert(QStringLiteral("problem"), version.Problem);
+            list.append(entry);
+        }
+        const QJsonObject device{{QStringLiteral("serial"), qint64(serial)},
+                                 {QStringLiteral("outcome"), StateWord(TJobResult::TState::Done)},
+                                 {QStringLiteral("summary"), summary},
+                                 {QStringLiteral("messages"), QJsonArray()},
+                                 {QStringLiteral("folder"), history.Folder(serial)},
+                                 {QStringLiteral("versions"), list}};
+        Out(QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("command"), QStringLiteral("history")},
+                                      {QStringLiteral("exit_code"), int(ExitDone)},
+                                      {QStringLiteral("devices"), QJsonArray{device}}})
+                .toJson(QJsonDocument::Indented)
+                .trimmed()));
+        return ExitDone;
+    }
+    Out(QStringLiteral("%1: %2 in %3").arg(serial).arg(summary, history.Folder(serial)));
+    if (versions.empty())
+        return ExitDone;
+    const auto known = [](const QString& text) {
+        return text.isEmpty() ? QStringLiteral("-") : text;
+    };
+    const int idWidth = int(versions.front().Id.size());
+    Out(QStringLiteral("%1 %2 %3 %4")
+            .arg(QStringLiteral("VERSION"), -idWidth)
+            .arg(QStringLiteral("TIME (UTC)"), -20)
+            .arg(QStringLiteral("ACTION"), -13)
+            .arg(QStringLiteral("PROGRAM")));
+    for (const THistoryVersion& version : versions) {
+        const QString time =
+            version.Time.isValid() ? version.Time.toUTC().toString(Qt::ISODate) : QString();
+        QString line = QStringLiteral("%1 %2 %3 %4")
+                           .arg(version.Id, -idWidth)
+                           .arg(known(time), -20)
+                           .arg(known(version.Action), -13)
+                           .arg(known(version.ProgramVersion));
+        if (!version.Usable())
+            line += QStringLiteral("  unusable: ") + version.Problem;
+        Out(line);
+    }
+    return ExitDone;
+}
+
+// restore: a kept version written back as it was saved. A version that
+// cannot be restored is refused before the device is opened.
+int TCommand::Restore(const QStringList& operands) {
+    if (operands.size() != 2)
+        throw TUsageError{QStringLiteral("restore takes a serial number and a version (see "
+                                         "history).")};
+    const std::uint32_t serial = ParseSerial(operands[0]);
+    const THistoryVersion version = TDeviceHistory().Version(serial, operands[1]);
+    if (!version.Usable()) {
+        TTarget target;
+        target.Serial = serial;
+        TJobResult refused;
+        refused.Serial = serial;
+        refused.Summary = QStringLiteral("version %1 cannot be restored: it %2; the device was "
+                                         "not touched")
+                              .arg(version.Id, version.Problem);
+        return Report(QStringLiteral("restore"), {refused}, {target});
+    }
+    TTargetFinder finder(FAnyDevice);
+    const std::vector<TTarget> targets = finder.Find({serial});
+    const std::vector<TJobResult> results = RunOn(targets, {}, 1, [&version](TJob& job) {
+        if (!job.Connect())
+            return;
+        TDeviceService& service = job.Service();
+        TJobResult& result = job.Result();
+        result.Changes =
+            ChangedFields(DocumentFields(service.Session()->ConfigText(), service.Device()),
+                          DocumentFields(version.Document, service.Device()));
+        if (Interrupted()) {
+            result.State = TJobResult::TState::Skipped;
+            result.Summary = QStringLiteral("not restored: interrupted");
+            return;
+        }
+        const TDeviceService::TWriteOutcome outcome = service.RestoreVersion(version);
+        if (outcome.Written) {
+            result.State = TJobResult::TState::Done;
+            result.Summary = QStringLiteral("version %1 restored; restarted and answering again")
+                                 .arg(version.Id);
+        } else if (outcome.Reached) {
+            job.Fail(QStringLiteral("restored, but it did not answer after its restart"));
+        } else {
+            job.Fail(result.Messages.isEmpty()
+                         ? QStringLiteral("not restored")
+                         : QStringLiteral("not restored: ") + result.Messages.last());
+        }
+    });
+    return Report(QStringLiteral("restore"), results, targets);
+}
+
 } // namespace
 
 QString NorvelctlUsage() {
@@ -784,6 +915,11 @@ QString NorvelctlUsage() {
         "                                     check FILE, then write it to each device and "
         "restart it\n"
         "  reset SERIAL --yes                 factory reset\n"
+        "  history SERIAL                     the versions kept before each write, reset and "
+        "restore,\n"
+        "                                     newest first (read from the files; no device "
+        "needed)\n"
+        "  restore SERIAL VERSION             write a kept version back and restart the device\n"
         "\n"
         "Options of every command:\n"
         "  --json                             JSON output (see docs/norvelctl.md)\n"
@@ -849,9 +985,12 @@ int RunNorvelctl(const QStringList& arguments, const TCommandStreams& streams) {
         Platform::SetTraceEnabled(false);
     });
     try {
-        LoadRemoteLibrary();
-        LoadBusLibrary();
-        InitDocumentParser();
+        // The history is files alone: it needs no device library.
+        if (command != QLatin1String("history")) {
+            LoadRemoteLibrary();
+            LoadBusLibrary();
+            InitDocumentParser();
+        }
         TCommand run(streams, parser, options);
         return run.Run(command, operands);
     } catch (const TUsageError& error) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // norvelctl: lists, shows, exports, compares, configures and resets devices
-// from the command line, with the device operations of the window.
+// and restores the versions kept of them, from the command line, with the
+// device operations of the window.
 
 #include <QString>
 #include <QStringList>

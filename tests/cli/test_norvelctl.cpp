@@ -8,6 +8,7 @@
 #include "devsim/devsim_home.h"
 #include "platform/clock.h"
 #include "platform/device_lock.h"
+#include "service/device_history.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +80,8 @@ class TestNorvelctl : public QObject {
     // Runs on the thread that shows a progress line.
     std::function<void(const QString&)> onProgress;
     QStringList unowned;
+    // The data folder the kept versions go to: the test's own.
+    std::unique_ptr<QTemporaryDir> data;
 
     TRun Run(const QStringList& arguments) {
         TRun run;
@@ -120,6 +123,21 @@ class TestNorvelctl : public QObject {
         return QByteArray::fromStdString(home->Device(serial).Document);
     }
 
+    // The versions that "history SERIAL --json" lists, newest first.
+    QJsonArray Versions(std::uint32_t serial) {
+        const TRun run =
+            Run({QStringLiteral("history"), QString::number(serial), QStringLiteral("--json")});
+        if (run.Code != ExitDone)
+            return {};
+        return run.Device(int(serial)).value(QStringLiteral("versions")).toArray();
+    }
+
+    // The progress lines of one device.
+    QStringList ProgressOf(std::uint32_t serial) {
+        const QMutexLocker lock(&progressMutex);
+        return progress.filter(QRegularExpression(QStringLiteral("^%1: ").arg(serial)));
+    }
+
     // A configuration for the fleet: 10001's document, exported without
     // secrets, on another network.
     QString FleetFile() {
@@ -142,6 +160,9 @@ private slots:
         InstallCommandLineBoxes([this](const QString& line) { unowned << line; });
         ResetInterruptForTesting();
         qunsetenv("NORVEL_PASSWORD");
+        data = std::make_unique<QTemporaryDir>();
+        QVERIFY(data->isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data->path()));
         progress.clear();
         onProgress = nullptr;
         unowned.clear();
@@ -184,6 +205,15 @@ private slots:
         QTest::newRow("not a serial")
             << QStringList{QStringLiteral("show"), QStringLiteral("corvane")}
             << "\"corvane\" is not a serial number";
+        QTest::newRow("history of no serial")
+            << QStringList{QStringLiteral("history"), QStringLiteral("10001x")}
+            << "\"10001x\" is not a serial number";
+        QTest::newRow("restore of no serial")
+            << QStringList{QStringLiteral("restore"), QStringLiteral("0"), QStringLiteral("v")}
+            << "\"0\" is not a serial number";
+        QTest::newRow("restore without a version")
+            << QStringList{QStringLiteral("restore"), QStringLiteral("10001")}
+            << "restore takes a serial number and a version";
     }
     void usageErrorsTouchNothing() {
         QFETCH(QStringList, arguments);
@@ -604,6 +634,246 @@ private slots:
         QVERIFY(run.Out.contains(QStringLiteral("10009: skipped: not started: interrupted")));
         QCOMPARE(Value(Attributes(Stored(10001)), "NETWORK/ssid"), QStringLiteral("Bench 12"));
         QCOMPARE(Stored(10004), untouched);
+    }
+
+    // A write is kept and undone: restore puts back what the device held,
+    // and what it held before the restore is kept in turn.
+    void restoreUndoesAnApply() {
+        const QByteArray original = Stored(10001);
+        const QString file = FleetFile();
+        QVERIFY(!file.isEmpty());
+        QVERIFY(Versions(10001).isEmpty()); // an export keeps nothing
+        QCOMPARE(Run({QStringLiteral("apply"), file, QStringLiteral("10001")}).Code, int(ExitDone));
+        QCOMPARE(Value(Attributes(Stored(10001)), "NETWORK/ssid"), QStringLiteral("Bench 12"));
+
+        QJsonArray versions = Versions(10001);
+        QCOMPARE(versions.size(), 1);
+        const QJsonObject written = versions[0].toObject();
+        QCOMPARE(written.value(QStringLiteral("action")).toString(), QStringLiteral("write"));
+        QVERIFY(written.value(QStringLiteral("usable")).toBool());
+        QVERIFY(!written.value(QStringLiteral("program_version")).toString().isEmpty());
+        const QDateTime time = QDateTime::fromString(
+            written.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+        QCOMPARE(time.timeSpec(), Qt::UTC);
+        QVERIFY(qAbs(time.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+        const QString id = written.value(QStringLiteral("id")).toString();
+
+        progress.clear();
+        const TRun run = Run({QStringLiteral("restore"), QStringLiteral("10001"), id});
+        QCOMPARE(run.Code, int(ExitDone));
+        QCOMPARE(run.Out.value(0),
+                 QStringLiteral("10001: done: version %1 restored; restarted and answering again")
+                     .arg(id));
+        QVERIFY2(run.Out.contains(QStringLiteral("  ssid: \"Bench 12\" -> \"NorvelLab\"")),
+                 qPrintable(run.Text()));
+        QVERIFY(ProgressOf(10001).contains(QStringLiteral("10001: Restarting device...")));
+        // The device holds what it held, byte for byte.
+        QCOMPARE(Stored(10001), original);
+
+        // A device that is not reachable still has its history.
+        home->ChangeDevice(10001, [](Devsim::TDevice& device) { device.Plugged = false; });
+        versions = Versions(10001);
+        QCOMPARE(versions.size(), 2);
+        const QJsonObject restored = versions[0].toObject();
+        QCOMPARE(restored.value(QStringLiteral("action")).toString(), QStringLiteral("restore"));
+        QCOMPARE(versions[1].toObject().value(QStringLiteral("id")).toString(), id);
+        const THistoryVersion beforeRestore =
+            TDeviceHistory().Version(10001, restored.value(QStringLiteral("id")).toString());
+        QCOMPARE(Value(Attributes(beforeRestore.Document), "NETWORK/ssid"),
+                 QStringLiteral("Bench 12"));
+
+        const TRun listed = Run({QStringLiteral("history"), QStringLiteral("10001")});
+        QCOMPARE(listed.Code, int(ExitDone));
+        QVERIFY2(listed.Out.value(0).startsWith(QStringLiteral("10001: 2 versions kept in ")),
+                 qPrintable(listed.Text()));
+        QVERIFY(listed.Text().contains(QRegularExpression(
+            QStringLiteral("\n%1 +\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ +write +\\S+\n?")
+                .arg(QRegularExpression::escape(id)))));
+
+        const TRun none = Run({QStringLiteral("history"), QStringLiteral("99999")});
+        QCOMPARE(none.Code, int(ExitDone));
+        QVERIFY2(none.Out.value(0).startsWith(QStringLiteral("99999: no versions kept in ")),
+                 qPrintable(none.Text()));
+        QCOMPARE(none.Out.size(), 1);
+    }
+
+    // The version kept before a factory reset brings back the whole
+    // document, secrets and password included, without showing them.
+    void restoreUndoesAFactoryReset() {
+        qputenv("NORVEL_PASSWORD", "norvel");
+        const QByteArray before = Stored(10002);
+        QVERIFY(before.contains("forklift"));
+        QCOMPARE(
+            Run({QStringLiteral("reset"), QStringLiteral("10002"), QStringLiteral("--yes")}).Code,
+            int(ExitDone));
+        QCOMPARE(home->Device(10002).Area, Devsim::TAreaState::Blank);
+        QVERIFY(home->Device(10002).Password.empty());
+
+        const QJsonArray versions = Versions(10002);
+        QCOMPARE(versions.size(), 1);
+        QCOMPARE(versions[0].toObject().value(QStringLiteral("action")).toString(),
+                 QStringLiteral("factory reset"));
+        const QString id = versions[0].toObject().value(QStringLiteral("id")).toString();
+
+        // Without a password: the device has none now, and the restored
+        // document's own one reopens it after its restart.
+        qunsetenv("NORVEL_PASSWORD");
+        const TRun run = Run({QStringLiteral("restore"), QStringLiteral("10002"), id});
+        QCOMPARE(run.Code, int(ExitDone));
+        QCOMPARE(Stored(10002), before);
+        QCOMPARE(home->Device(10002).Password, std::string("norvel"));
+        // Secrets show only as changed.
+        QVERIFY2(run.Out.contains(QStringLiteral("  device_password: changed")),
+                 qPrintable(run.Text()));
+        for (const QString& text : {run.Text(), run.Err.join(QLatin1Char('\n'))}) {
+            QVERIFY2(!text.contains(QStringLiteral("forklift")), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("norvel\"")), qPrintable(text));
+        }
+
+        const TRun json =
+            Run({QStringLiteral("restore"), QStringLiteral("10002"), id, QStringLiteral("--json"),
+                 QStringLiteral("--password-file"), File(QStringLiteral("pw"), "norvel\n")});
+        QCOMPARE(json.Code, int(ExitDone));
+        QCOMPARE(json.Device(10002).value(QStringLiteral("outcome")).toString(),
+                 QStringLiteral("done"));
+        // The device held the version already: nothing changes.
+        QCOMPARE(json.Device(10002).value(QStringLiteral("changes")).toArray(), QJsonArray());
+        // The blank area left nothing to keep; the last restore kept the document.
+        QCOMPARE(Versions(10002).size(), 2);
+    }
+
+    void unusableVersionsAreListedAndRefused_data() {
+        QTest::addColumn<QByteArray>("content"); // the whole file, or empty: a kept one changed
+        QTest::addColumn<QString>("field");      // what is changed in a kept one
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not JSON") << QByteArray("<CONFIG_INFO/>") << QString() << QVariant()
+                                  << "is damaged: ";
+        QTest::newRow("cut short") << QByteArray("{\"format\": 1, \"serial\": 10001,") << QString()
+                                   << QVariant() << "is damaged: ";
+        QTest::newRow("document changed")
+            << QByteArray() << "document" << QVariant(QStringLiteral("<CONFIG_INFO/>"))
+            << "is damaged: its document does not match its checksum";
+        QTest::newRow("another device's") << QByteArray() << "serial" << QVariant(10004)
+                                          << "belongs to the device with S/N 10004";
+        QTest::newRow("unknown format")
+            << QByteArray() << "format" << QVariant(2) << "has a format this program does not know";
+        QTest::newRow("no time") << QByteArray() << "time" << QVariant(QStringLiteral("noon"))
+                                 << "is damaged: it has no time";
+        QTest::newRow("unknown id")
+            << QByteArray() << QString() << QVariant() << "is not a kept version of this device";
+    }
+    void unusableVersionsAreListedAndRefused() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(QString, reason);
+        TDeviceHistory history;
+        QString usable;
+        QVERIFY(history.Save(10001, Stored(10001), THistoryAction::Write, &usable, nullptr));
+        // The bad one is the older, its name one the program did not give.
+        const QString bad = QStringLiteral("20200101T000000000Z-1-0000000000");
+        const QString badFile = history.Folder(10001) + QStringLiteral("/%1.json").arg(bad);
+        if (content.isEmpty() && !field.isEmpty()) {
+            QFile kept(history.Folder(10001) + QStringLiteral("/%1.json").arg(usable));
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QJsonObject object = QJsonDocument::fromJson(kept.readAll()).object();
+            QVERIFY(object.contains(field));
+            object.insert(field, QJsonValue::fromVariant(value));
+            content = QJsonDocument(object).toJson();
+        }
+        if (!content.isEmpty()) {
+            QFile file(badFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+
+        const QJsonArray versions = Versions(10001);
+        QCOMPARE(versions.size(), content.isEmpty() ? 1 : 2);
+        QCOMPARE(versions[0].toObject().value(QStringLiteral("id")).toString(), usable);
+        QVERIFY(versions[0].toObject().value(QStringLiteral("usable")).toBool());
+        if (!content.isEmpty()) {
+            const QJsonObject listed = versions[1].toObject();
+            QCOMPARE(listed.value(QStringLiteral("id")).toString(), bad);
+            QVERIFY(!listed.value(QStringLiteral("usable")).toBool());
+            QVERIFY2(listed.value(QStringLiteral("problem")).toString().startsWith(reason),
+                     qPrintable(listed.value(QStringLiteral("problem")).toString()));
+            const TRun text = Run({QStringLiteral("history"), QStringLiteral("10001")});
+            QVERIFY2(text.Out.value(0).startsWith(QStringLiteral("10001: 2 versions kept (1 "
+                                                                 "unusable) in ")) &&
+                         text.Out.value(3).startsWith(bad) &&
+                         text.Out.value(3).contains(QStringLiteral("  unusable: ") + reason),
+                     qPrintable(text.Text()));
+        }
+
+        const QByteArray before = Stored(10001);
+        progress.clear();
+        const TRun run = Run({QStringLiteral("restore"), QStringLiteral("10001"), bad});
+        QCOMPARE(run.Code, int(ExitFailed));
+        QVERIFY2(run.Out.value(0).startsWith(
+                     QStringLiteral("10001: failed: version %1 cannot be restored: it %2")
+                         .arg(bad, reason)),
+                 qPrintable(run.Text()));
+        QVERIFY(run.Out.value(0).endsWith(QStringLiteral("the device was not touched")));
+        QCOMPARE(Stored(10001), before);
+        QCOMPARE(ProgressOf(10001), QStringList()); // not even opened
+        QCOMPARE(Versions(10001).size(), versions.size());
+    }
+
+    // A kept document that the device library refuses is not written.
+    void restoreOfADocumentTheDeviceRefuses() {
+        QByteArray refused = Stored(10001);
+        QVERIFY(refused.contains("port=\"11416\""));
+        refused.replace("port=\"11416\"", "port=\"99999\"");
+        QString id;
+        QVERIFY(TDeviceHistory().Save(10001, refused, THistoryAction::Write, &id, nullptr));
+        const QByteArray before = Stored(10001);
+        const TRun run = Run({QStringLiteral("restore"), QStringLiteral("10001"), id});
+        QCOMPARE(run.Code, int(ExitFailed));
+        QVERIFY2(run.Text().contains(QStringLiteral("10001: failed: not restored: ")) &&
+                     run.Text().contains(QStringLiteral("NETWORK port must be a number")),
+                 qPrintable(run.Text()));
+        QCOMPARE(Stored(10001), before);
+        QCOMPARE(Versions(10001).size(), 1);
+    }
+
+    // Nothing changes on a device whose version cannot be kept.
+    void historyThatCannotBeWrittenStopsTheWrite_data() {
+        QTest::addColumn<QString>("place"); // under the data folder: a file there
+        QTest::newRow("data folder is a file") << QString();
+        QTest::newRow("program folder is a file") << "norvel-config";
+        QTest::newRow("device folder is a file") << "norvel-config/history/10001";
+    }
+    void historyThatCannotBeWrittenStopsTheWrite() {
+        QFETCH(QString, place);
+        const QString file = FleetFile();
+        QVERIFY(!file.isEmpty());
+        QString path = data->filePath(place);
+        if (place.isEmpty()) {
+            path = data->filePath(QStringLiteral("data"));
+            qputenv("XDG_DATA_HOME", QFile::encodeName(path));
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile blocker(path);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        const QByteArray before = Stored(10001);
+        TRun run =
+            Run({QStringLiteral("apply"), file, QStringLiteral("10001"), QStringLiteral("--json")});
+        QCOMPARE(run.Code, int(ExitFailed));
+        const QString summary = run.Device(10001).value(QStringLiteral("summary")).toString();
+        QVERIFY2(summary.contains(QStringLiteral("could not be kept in its history, so nothing "
+                                                 "was changed on the device")),
+                 qPrintable(summary));
+        QVERIFY2(summary.contains(path), qPrintable(summary));
+        QCOMPARE(Stored(10001), before);
+
+        // Nor is a device erased whose settings would be lost for good.
+        run = Run({QStringLiteral("reset"), QStringLiteral("10001"), QStringLiteral("--yes")});
+        QCOMPARE(run.Code, int(ExitFailed));
+        QCOMPARE(Stored(10001), before);
+        QCOMPARE(home->Device(10001).Area, Devsim::TAreaState::Document);
     }
 
     void passwordFiles_data() {
