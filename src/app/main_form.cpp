@@ -130,6 +130,10 @@ TMainForm::TMainForm(const QStringList& arguments, TDeviceSnapshot& snapshot, QW
             [this] { BitBtnEnterPassphraseForKeysClick(EditorPages()); });
     connect(SettingsPage, &TSettingsPage::FactoryResetRequested, this,
             &TMainForm::ButtonResetClick);
+    connect(ReviewChangesBtn, &QPushButton::clicked, this, &TMainForm::ReviewChangesBtnClick);
+    connect(SettingsPage, &TSettingsPage::HistoryRequested, this, &TMainForm::ButtonHistoryClick);
+    connect(SettingsPage, &TSettingsPage::SaveToFileRequested, this, &TMainForm::SaveToFile);
+    connect(SettingsPage, &TSettingsPage::LoadFromFileRequested, this, &TMainForm::LoadFromFile);
     // Idle time is when the event loop is about to wait for new events.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
@@ -157,6 +161,10 @@ void TMainForm::CreateBottomPanel(QWidget* parent) {
     ApplyBtn = Named(new QPushButton(QStringLiteral("&Apply"), panel), "ApplyBtn");
     ButtonOK = Named(new QPushButton(QStringLiteral("OK"), panel), "ButtonOK");
     CancelBtn = Named(new QPushButton(QStringLiteral("Cancel"), panel), "CancelBtn");
+    ReviewChangesBtn =
+        Named(new QPushButton(QStringLiteral("Re&view Changes..."), panel), "ReviewChangesBtn");
+    ReviewChangesBtn->setGeometry(8, 8, 120, 25);
+    ReviewChangesBtn->setEnabled(false);
     ApplyBtn->setGeometry(218, 8, 75, 25);
     ButtonOK->setGeometry(308, 8, 75, 25);
     CancelBtn->setGeometry(398, 8, 75, 25);
@@ -231,6 +239,7 @@ void TMainForm::ApplicationEvents1Idle() {
     ButtonOK->setEnabled(SettingsChanged);
     if (FOptions.UseChannel == -1)
         ApplyBtn->setEnabled(SettingsChanged);
+    ReviewChangesBtn->setEnabled(SettingsChanged && FService.SessionReady());
 }
 
 bool TMainForm::FormKeyDown(QKeyEvent* event) {
@@ -255,11 +264,14 @@ void TMainForm::ButtonOKClick() {
     // Settings that were never read from a device are not offered for
     // writing: there is no device session ready to take them.
     if (SettingsChanged && FService.SessionReady()) {
-        const auto answer = MessageBox::Show(
-            MessageBox::Kind::Confirmation,
+        // The question lists what the write would change.
+        QString question =
             QStringLiteral("Device settings have been changed. Do you want to apply them to the "
-                           "device before the application is closed?"),
-            MessageBox::Buttons::YesNo, this);
+                           "device before the application is closed?");
+        if (const QStringList lines = ChangeLines(PendingChanges()); !lines.isEmpty())
+            question += QStringLiteral("\r\rChanges:\r") + lines.join(QLatin1Char('\r'));
+        const auto answer = MessageBox::Show(MessageBox::Kind::Confirmation, question,
+                                             MessageBox::Buttons::YesNo, this);
         if (answer == MessageBox::Result::Yes) {
             setEnabled(false);
             if (!WriteSettings()) {
@@ -346,6 +358,8 @@ void TMainForm::FillEditor(bool DefaultsInUse) {
     if (result.ConfigTextRejected && session)
         session->ClearConfigText();
     ProfileName = result.ProfileName;
+    FFilledSettings = GatherSettings(EditorPages(), ProfileName);
+    FFilledPassword = FService.Device().Password;
 }
 
 void TMainForm::ConfigChange(QObject* Sender) {

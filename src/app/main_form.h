@@ -4,12 +4,14 @@
 #include "editor/editor_pages.h"
 #include "service/device_service.h"
 #include "service/operation_display.h"
+#include "service/settings_fields.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -113,6 +115,10 @@ private:
     void ButtonBrowseNetworksClick();
     void ApplyBtnClick();
     void ButtonResetClick();
+    void ReviewChangesBtnClick();
+    void ButtonHistoryClick();
+    void SaveToFile(bool includeSecrets);
+    void LoadFromFile();
 
     // The connect sequence and the timer helpers around device operations.
     void ConnectAndRead();
@@ -122,6 +128,13 @@ private:
     // Writes the editor's settings and fills the editor from what the device
     // now holds; true when the device took them and came back.
     bool WriteSettings();
+    // Runs a write (the editor's settings or a kept version) as Apply does:
+    // the timers held, the connection test after it, the Status page anew.
+    void ApplyWith(const std::function<TDeviceService::TWriteOutcome()>& write);
+    // Runs a write and fills the editor from what the device now holds.
+    bool WriteWith(const std::function<TDeviceService::TWriteOutcome()>& write);
+    // What writing the editor's settings would change on the device.
+    QList<TFieldChange> PendingChanges() const;
     bool FactoryReset(TDeviceService::TResetRequest request);
 
     void RunDeferredAfterOperation();
@@ -150,6 +163,7 @@ private:
     QPushButton* ApplyBtn = nullptr;
     QPushButton* ButtonOK = nullptr;
     QPushButton* CancelBtn = nullptr;
+    QPushButton* ReviewChangesBtn = nullptr;
     QTimer* TimerLiveInfo = nullptr;  // the live status, every 1200 ms
     QTimer* TimerReconnect = nullptr; // the connection test, 1000 ms, then 7000 ms
     QLabel* FStatusPanels[2] = {};
@@ -165,6 +179,10 @@ private:
     QString HelpFile;
     // The profile name of the document the editor was last filled from.
     QString ProfileName;
+    // The editor's settings and the device password as the editor was last
+    // filled from the device: what the device holds, as far as it shows.
+    TEditorSettings FFilledSettings;
+    QString FFilledPassword;
 
     bool FShown = false;
     bool FClosed = false;

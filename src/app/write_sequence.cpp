@@ -6,12 +6,17 @@
 #include "status/status_page.h"
 
 void TMainForm::ApplyBtnClick() {
+    ApplyWith(
+        [this] { return FService.WriteSettings(GatherSettings(EditorPages(), ProfileName)); });
+}
+
+void TMainForm::ApplyWith(const std::function<TDeviceService::TWriteOutcome()>& write) {
     TDeviceOperation operation(*this);
     FService.SetApplyInProgress(true);
     SuspendTimers();
     SetStatusPanelText(0, QString());
     StatusPage->SetConnectionStatus(QStringLiteral("-"));
-    if (WriteSettings())
+    if (WriteWith(write))
         SettingsChanged = false;
     FService.EstablishConnection();
     ResumeTimers();
@@ -27,9 +32,13 @@ void TMainForm::ButtonResetClick() {
 }
 
 bool TMainForm::WriteSettings() {
+    return WriteWith(
+        [this] { return FService.WriteSettings(GatherSettings(EditorPages(), ProfileName)); });
+}
+
+bool TMainForm::WriteWith(const std::function<TDeviceService::TWriteOutcome()>& write) {
     TDeviceOperation operation(*this);
-    const TDeviceService::TWriteOutcome outcome =
-        FService.WriteSettings(GatherSettings(EditorPages(), ProfileName));
+    const TDeviceService::TWriteOutcome outcome = write();
     if (outcome.Reached) {
         // The editor shows what the device now holds.
         FillEditor(false);

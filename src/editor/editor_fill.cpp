@@ -83,9 +83,10 @@ void FillKeys(const TEditorPages& pages, const TrevAviXML& reader, const TFillSo
 
 TFillResult FillEditor(const TEditorPages& pages, const TFillSource& source) {
     TFillResult result;
-    TrevAviXML reader;
+    TrevAviXML own;
+    const TrevAviXML& reader = source.Loaded ? *source.Loaded : own;
     QByteArray text = source.ConfigText;
-    if (!text.isEmpty() && reader.LoadFromText(text) != 0) {
+    if (!source.Loaded && !text.isEmpty() && own.LoadFromText(text) != 0) {
         MessageBox::Show(MessageBox::Kind::Error,
                          QStringLiteral("The parameter area is not correct. No parameters can be "
                                         "retrieved. Default settings will be used."),
@@ -210,7 +211,7 @@ TFillResult FillEditor(const TEditorPages& pages, const TFillSource& source) {
         access->RadioButtonNoPassword->setChecked(true);
 
     security->EncrypComboBoxChange();
-    reader.FreeDocument();
+    own.FreeDocument();
     return result;
 }
 

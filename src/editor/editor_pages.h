@@ -13,6 +13,8 @@ class TNetworkPage;
 class TSecurityPage;
 class TSettingsPage;
 
+class TrevAviXML;
+
 // The editor's five pages, for the operations that work across them.
 struct TEditorPages {
     TConfigurePage* Configure = nullptr;
@@ -32,6 +34,9 @@ struct TFillSource {
     bool DefaultsInUse = false;  // the parameter area was blank or damaged
     bool DumpConfig = false;     // trace the configuration text
     bool DumpConfigFile = false; // write it to xml.txt
+    // The document already read from ConfigText (by whoever checked it
+    // first), so that its messages are not shown twice.
+    const TrevAviXML* Loaded = nullptr;
 };
 
 struct TFillResult {

@@ -20,6 +20,11 @@ public:
     QCheckBox* CheckBoxScriptControl;
     QCheckBox* CheckBoxUserData;
     QCheckBox* CheckBoxDebugCmds;
+    QGroupBox* GBConfigurationFiles;
+    QPushButton* ButtonHistory;
+    QPushButton* ButtonSaveToFile;
+    QCheckBox* CheckBoxIncludeSecrets;
+    QPushButton* ButtonLoadFromFile;
     QPushButton* ButtonReset;
 
     // The "Additional Settings" are offered with "-debug" only.
@@ -29,4 +34,8 @@ signals:
     void ConfigChange(QObject* Sender);
     // "Factory Reset" was pressed.
     void FactoryResetRequested();
+    // "History...", "Save to File..." and "Load from File..." were pressed.
+    void HistoryRequested();
+    void SaveToFileRequested(bool includeSecrets);
+    void LoadFromFileRequested();
 };

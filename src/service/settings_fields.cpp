@@ -10,6 +10,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <optional>
 
 namespace CD = ConfigDocument;
@@ -152,6 +153,22 @@ QList<TSettingField> DocumentFields(const QByteArray& text, const TVelm& device)
     if (document.GetDeviceIpAddr().isEmpty())
         settings.IpText.clear();
     return DocumentSettingFields(settings, document, ShapeOf(device, owner.SessionPassword));
+}
+
+QList<TFieldChange> DocumentChanges(const QByteArray& from, const QByteArray& to,
+                                    const TVelm& device) {
+    const QList<TSettingField> before = DocumentFields(from, device);
+    QList<TFieldChange> changes = ChangedFields(before, DocumentFields(to, device));
+    const bool keysUnknown =
+        std::any_of(before.begin(), before.end(), [](const TSettingField& field) {
+            return field.Name == QLatin1String("wireless_keys") &&
+                   field.Compared == QLatin1String("kept");
+        });
+    if (keysUnknown)
+        changes.removeIf([](const TFieldChange& change) {
+            return change.Name == QLatin1String("wireless_keys");
+        });
+    return changes;
 }
 
 QString FieldCaption(const QString& name) {

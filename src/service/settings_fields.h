@@ -58,6 +58,11 @@ struct TFieldChange {
 QList<TFieldChange> ChangedFields(const QList<TSettingField>& before,
                                   const QList<TSettingField>& after);
 
+// What writing the document `to` changes on a device that holds `from`.
+// Keys that `from` does not reveal cannot be compared and are left out.
+QList<TFieldChange> DocumentChanges(const QByteArray& from, const QByteArray& to,
+                                    const TVelm& device);
+
 // A change per line for a message: "SSID: Lab -> Yard", "Connection password:
 // changed".
 QStringList ChangeLines(const QList<TFieldChange>& changes);

@@ -148,9 +148,11 @@ private slots:
         QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }));
         const auto question = user.Box(QStringLiteral("Device settings have been changed"));
         QVERIFY(question.has_value());
+        // The question, then what the write would change.
         QCOMPARE(question->text, QStringLiteral("Device settings have been changed. Do you want "
                                                 "to apply them to the device before the "
-                                                "application is closed?"));
+                                                "application is closed?\r\rChanges:\r"
+                                                "Device name: Corvane Lab Bench -> Bench 7"));
         QCOMPARE(question->buttons, MessageBox::Buttons::YesNo);
         QCOMPARE(Stored(user, UsbNoPassword), before);
     }

@@ -1,0 +1,157 @@
+// The review of the editor's changes, the device's kept configurations, and
+// the settings in files, in the main window.
+
+#include "app/changes_dialogs.h"
+#include "app/main_form.h"
+#include "config/config_document.h"
+#include "config/config_writer.h"
+#include "config/nvrlibxml.h"
+#include "core/message_box.h"
+#include "device/velm_flash.h"
+#include "editor/editor_pages.h"
+#include "platform/replace_file.h"
+#include "widgets/message_box_presenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+
+namespace CD = ConfigDocument;
+
+namespace {
+
+// No configuration document comes near this; a larger file is not one.
+constexpr qint64 MaxDocumentFileBytes = 64 * 1024;
+
+// A file dialog of the program's own, so that it runs like its other dialogs.
+void PrepareFileDialog(QFileDialog& dialog, const char* name, QFileDialog::AcceptMode mode) {
+    dialog.setObjectName(QLatin1String(name));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setNameFilters(
+        {QStringLiteral("Configuration documents (*.xml)"), QStringLiteral("All files (*)")});
+}
+
+void ShowError(QWidget* owner, const QString& text) {
+    MessageBox::Show(MessageBox::Kind::Error, text, MessageBox::Buttons::Ok, owner);
+}
+
+} // namespace
+
+QList<TFieldChange> TMainForm::PendingChanges() const {
+    const TVelm& device = FService.Device();
+    return ChangedFields(SettingFields(FFilledSettings, ShapeOf(device, FFilledPassword)),
+                         SettingFields(GatherSettings(EditorPages(), ProfileName),
+                                       ShapeOf(device, device.Password)));
+}
+
+void TMainForm::ReviewChangesBtnClick() {
+    if (!FService.SessionReady())
+        return;
+    TReviewChangesDlg dialog(std::uint32_t(FService.Device().SerialNumber), PendingChanges(), this);
+    ExecDialog(&dialog);
+}
+
+void TMainForm::ButtonHistoryClick() {
+    TVelmFlash* session = FService.Session();
+    if (!session || !FService.SessionReady())
+        return;
+    const TVelm& device = FService.Device();
+    const auto serial = std::uint32_t(device.SerialNumber);
+    // Against what the device holds now, as the program last read or wrote it.
+    const QByteArray current = session->ConfigText();
+    THistoryDlg dialog(
+        serial, FService.History().Versions(serial),
+        [&](const THistoryVersion& version) {
+            return DocumentChanges(current, version.Document, device);
+        },
+        this);
+    if (ExecDialog(&dialog) != QDialog::Accepted || !dialog.SelectedVersion())
+        return;
+    const THistoryVersion version = *dialog.SelectedVersion();
+    ApplyWith([this, &version] { return FService.RestoreVersion(version); });
+}
+
+void TMainForm::SaveToFile(bool includeSecrets) {
+    QFileDialog dialog(this, QStringLiteral("Save Settings to File"));
+    PrepareFileDialog(dialog, "SaveSettingsDlg", QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("xml"));
+    dialog.selectFile(
+        QDir(QDir::homePath())
+            .filePath(QStringLiteral("norvel-%1.xml").arg(FService.Device().SerialNumber)));
+    if (ExecDialog(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+
+    // The document the editor's settings make; the device record is a copy,
+    // so saving changes nothing of the session.
+    TVelm device = FService.Device();
+    QByteArray text = WriteConfigDocument(GatherSettings(EditorPages(), ProfileName), device);
+    if (!includeSecrets && !text.isEmpty()) {
+        TrevAviXML reader;
+        text = reader.LoadFromText(text) == 0 ? reader.WithoutSecrets() : QByteArray();
+    }
+    if (text.isEmpty()) {
+        ShowError(this, QStringLiteral("The settings could not be made into a configuration "
+                                       "document. Nothing was saved."));
+        return;
+    }
+    QString error;
+    if (!Platform::ReplaceFile(path, text, includeSecrets, &error))
+        ShowError(this, QStringLiteral("%1 could not be written: %2").arg(path, error));
+}
+
+void TMainForm::LoadFromFile() {
+    if (!FService.SessionReady())
+        return;
+    QFileDialog dialog(this, QStringLiteral("Load Settings from File"));
+    PrepareFileDialog(dialog, "LoadSettingsDlg", QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (ExecDialog(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowError(this, QStringLiteral("%1 could not be read: %2").arg(path, file.errorString()));
+        return;
+    }
+    if (file.size() > MaxDocumentFileBytes) {
+        ShowError(
+            this,
+            QStringLiteral("%1 is not a configuration document: it is far too large.").arg(path));
+        return;
+    }
+    const QByteArray text = file.readAll();
+    // The reader tells what it finds wrong, as for a device's document; the
+    // editor stays as it is unless it takes the file.
+    TrevAviXML reader;
+    if (text.isEmpty() || reader.LoadFromText(text) != 0) {
+        ShowError(this, QStringLiteral("%1 is not a configuration document. The settings were not "
+                                       "changed.")
+                            .arg(path));
+        return;
+    }
+    if (reader.RootName() != QLatin1String(CD::Element::Root)) {
+        ShowError(this, QStringLiteral("%1 is not a configuration document: its root element is "
+                                       "<%2>, not <%3>. The settings were not changed.")
+                            .arg(path, reader.RootName(), QLatin1String(CD::Element::Root)));
+        return;
+    }
+    TFillSource source;
+    source.ConfigText = text;
+    source.Loaded = &reader;
+    // The device password stays the device's: the file's protection decides
+    // only whether there is one.
+    const bool protectedByFile =
+        reader.FindAttribute(CD::Element::ConfigProtection, CD::Attribute::Protected)
+            .value_or(QString())
+            .compare(QLatin1String(CD::Yes), Qt::CaseInsensitive) == 0;
+    source.SessionPassword = protectedByFile ? FService.Device().Password : QString();
+    source.SerialNumber = std::uint32_t(FService.Device().SerialNumber);
+    source.EanLow = FService.Device().EanLow;
+    const TFillResult result = ::FillEditor(EditorPages(), source);
+    ProfileName = result.ProfileName;
+    // Settings that still have to be written.
+    SettingsChanged = true;
+}

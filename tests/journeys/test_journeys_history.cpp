@@ -1,0 +1,337 @@
+// Journeys of a user who reviews what a write changes, goes back to a
+// configuration the device held before, and keeps settings in files, through
+// the real window.
+
+#include "app/application.h"
+#include "devsim/devsim_home.h"
+#include "journeys/user.h"
+#include "service/device_history.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+
+using MessageBox::Result;
+
+namespace {
+
+constexpr std::uint32_t UsbNoPassword = 10001;   // Corvane Plus, wireless
+constexpr std::uint32_t UsbWithPassword = 10002; // password "norvel", a WEP passphrase
+constexpr int Patience = 15000;
+
+QWidget* Child(QDialog* dialog, const char* name) {
+    return dialog->findChild<QWidget*>(QLatin1String(name));
+}
+
+bool Connect(TUser& user, std::uint32_t serial) {
+    user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [serial](QDialog* dialog) {
+        TUser::ChooseDevice(dialog, serial);
+        // A device that asks for its password gets it.
+        auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("EditPassword"));
+        if (password && password->isVisible()) {
+            TUser::Type(password, QStringLiteral("norvel"));
+            TUser::Click(Child(dialog, "NextBtn"));
+        }
+    });
+    user.Start();
+    return TUser::WaitUntil([&] { return user.Connected(); }, Patience);
+}
+
+QString Stored(TUser& user, std::uint32_t serial) {
+    return QString::fromLatin1(user.World().Device(serial).Document);
+}
+
+QString Attribute(const QString& document, const QString& name) {
+    const QString start = QLatin1Char(' ') + name + QStringLiteral("=\"");
+    const qsizetype from = document.indexOf(start);
+    if (from < 0)
+        return QString();
+    const qsizetype end = document.indexOf(QLatin1Char('"'), from + start.size());
+    return document.mid(from + start.size(), end - from - start.size());
+}
+
+unsigned Mode(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777u : 0u;
+}
+
+using TRows = QList<QStringList>;
+
+TRows Rows(QTreeWidget* list) {
+    TRows rows;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < list->columnCount(); ++column)
+            cells << list->topLevelItem(row)->text(column);
+        rows << cells;
+    }
+    return rows;
+}
+
+void ClickWhenEnabled(TUser& user, const QString& name) {
+    QVERIFY(TUser::WaitUntil([&] { return user.Find<QWidget>(name)->isEnabled(); }, Patience));
+    TUser::Click(user.Find<QWidget>(name));
+}
+
+// In a file dialog of the program, which opens in the home folder: a name
+// typed, the dialog's accept button pressed.
+void ChooseFile(QDialog* dialog, const QString& typed) {
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    TUser::Type(name, typed);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(buttons);
+    for (QAbstractButton* button : buttons->buttons())
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            TUser::Click(button);
+}
+
+} // namespace
+
+class TestJourneysHistory : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The whole way back: the review shows the one edit, Apply keeps the
+    // device's configuration, History offers it, Restore writes it back.
+    void reviewApplyAndRestoreTheSsid() {
+        TUser user;
+        QVERIFY(Connect(user, UsbNoPassword));
+        const QString oldSsid = Attribute(Stored(user, UsbNoPassword), QStringLiteral("ssid"));
+        QVERIFY(!oldSsid.isEmpty());
+        QVERIFY(!user.Find<QWidget>(QStringLiteral("ReviewChangesBtn"))->isEnabled());
+
+        user.ShowPage(QStringLiteral("TabSheetConfigure"));
+        TUser::Type(user.Find<QLineEdit>(QStringLiteral("SSIDEdit")), QStringLiteral("Yard-7"));
+        TRows reviewed;
+        user.WhenDialog(QStringLiteral("ReviewChangesDlg"), [&](QDialog* dialog) {
+            reviewed = Rows(dialog->findChild<QTreeWidget*>(QStringLiteral("ChangesList")));
+            TUser::Click(Child(dialog, "CloseBtn"));
+        });
+        ClickWhenEnabled(user, QStringLiteral("ReviewChangesBtn"));
+        QVERIFY(TUser::WaitUntil([&] { return !reviewed.isEmpty(); }));
+        QCOMPARE(reviewed, TRows({{QStringLiteral("SSID"), oldSsid, QStringLiteral("Yard-7")}}));
+        // Reviewing writes nothing.
+        QCOMPARE(Attribute(Stored(user, UsbNoPassword), QStringLiteral("ssid")), oldSsid);
+
+        ClickWhenEnabled(user, QStringLiteral("ApplyBtn"));
+        QVERIFY(TUser::WaitUntil(
+            [&] {
+                return Attribute(Stored(user, UsbNoPassword), QStringLiteral("ssid")) ==
+                       QLatin1String("Yard-7");
+            },
+            Patience));
+        // Apply asks nothing.
+        QVERIFY(!user.Box(QStringLiteral("Device settings have been changed")).has_value());
+
+        TRows versions;
+        TRows restoring;
+        user.WhenDialog(QStringLiteral("HistoryDlg"), [&](QDialog* dialog) {
+            auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("VersionList"));
+            versions = Rows(list);
+            TUser::ClickRow(list, list->topLevelItem(0));
+            restoring = Rows(dialog->findChild<QTreeWidget*>(QStringLiteral("VersionChanges")));
+            TUser::Click(Child(dialog, "RestoreBtn"));
+        });
+        user.Answer(QStringLiteral("Restore the configuration"), Result::Yes);
+        user.ShowPage(QStringLiteral("TabSheetSettings"));
+        ClickWhenEnabled(user, QStringLiteral("ButtonHistory"));
+        QVERIFY(TUser::WaitUntil(
+            [&] {
+                return Attribute(Stored(user, UsbNoPassword), QStringLiteral("ssid")) == oldSsid;
+            },
+            Patience));
+        QCOMPARE(versions.size(), 1);
+        QCOMPARE(versions[0].mid(1),
+                 QStringList({QStringLiteral("write"), QStringLiteral("SSID")}));
+        QCOMPARE(restoring, TRows({{QStringLiteral("SSID"), QStringLiteral("Yard-7"), oldSsid}}));
+        const MessageBox::TShown question = *user.Box(QStringLiteral("Restore the configuration"));
+        QVERIFY(question.text.contains(QStringLiteral("SSID: Yard-7 -> ") + oldSsid));
+        QCOMPARE(question.defaultButton, std::optional(Result::No));
+        // The editor shows what the device now holds, nothing left to write.
+        QVERIFY(TUser::WaitUntil([&] {
+            return user.Find<QLineEdit>(QStringLiteral("SSIDEdit"))->text() == oldSsid &&
+                   !user.Find<QWidget>(QStringLiteral("ReviewChangesBtn"))->isEnabled();
+        }));
+
+        // The restore kept what it replaced; versions are the user's alone.
+        TDeviceHistory history;
+        const std::vector<THistoryVersion> kept = history.Versions(UsbNoPassword);
+        QCOMPARE(kept.size(), size_t(2));
+        QCOMPARE(kept[0].Action, QStringLiteral("restore"));
+        QCOMPARE(Attribute(QString::fromLatin1(kept[0].Document), QStringLiteral("ssid")),
+                 QStringLiteral("Yard-7"));
+        QCOMPARE(Mode(history.Folder(UsbNoPassword)), 0700u);
+        for (const QFileInfo& file : QDir(history.Folder(UsbNoPassword)).entryInfoList(QDir::Files))
+            QCOMPARE(Mode(file.filePath()), 0600u);
+    }
+
+    // OK's question lists the same changes as the review.
+    void okQuestionListsTheChanges() {
+        TUser user;
+        QVERIFY(Connect(user, UsbNoPassword));
+        const QString oldSsid = Attribute(Stored(user, UsbNoPassword), QStringLiteral("ssid"));
+        user.ShowPage(QStringLiteral("TabSheetConfigure"));
+        TUser::Type(user.Find<QLineEdit>(QStringLiteral("SSIDEdit")), QStringLiteral("Yard-7"));
+        user.Answer(QStringLiteral("Device settings have been changed"), Result::No);
+        ClickWhenEnabled(user, QStringLiteral("ButtonOK"));
+        QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }, Patience));
+        const MessageBox::TShown question =
+            *user.Box(QStringLiteral("Device settings have been changed"));
+        QVERIFY(question.text.startsWith(
+            QStringLiteral("Device settings have been changed. Do you want to apply them to the "
+                           "device before the application is closed?\r\rChanges:\r")));
+        QVERIFY(question.text.endsWith(QStringLiteral("\rSSID: ") + oldSsid +
+                                       QStringLiteral(" -> Yard-7")));
+        QCOMPARE(Attribute(Stored(user, UsbNoPassword), QStringLiteral("ssid")), oldSsid);
+    }
+
+    // A factory reset wipes the device; the version kept before it brings
+    // everything back, the password and the passphrase included.
+    void factoryResetThenRestore() {
+        TUser user;
+        QVERIFY(Connect(user, UsbWithPassword));
+        const QString before = Stored(user, UsbWithPassword);
+        user.Answer(QStringLiteral("This will erase all settings"), Result::Yes);
+        user.ShowPage(QStringLiteral("TabSheetSettings"));
+        TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonReset")));
+        QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }, Patience));
+        QCOMPARE(user.World().Device(UsbWithPassword).Area, Devsim::TAreaState::Blank);
+
+        // The program again, at the blank device.
+        QVERIFY(Connect(user, UsbWithPassword));
+        TRows versions;
+        user.WhenDialog(QStringLiteral("HistoryDlg"), [&](QDialog* dialog) {
+            versions = Rows(dialog->findChild<QTreeWidget*>(QStringLiteral("VersionList")));
+            TUser::Click(Child(dialog, "RestoreBtn"));
+        });
+        user.Answer(QStringLiteral("Restore the configuration"), Result::Yes);
+        user.ShowPage(QStringLiteral("TabSheetSettings"));
+        ClickWhenEnabled(user, QStringLiteral("ButtonHistory"));
+        QVERIFY(
+            TUser::WaitUntil([&] { return Stored(user, UsbWithPassword) == before; }, Patience));
+        QCOMPARE(versions.size(), 1);
+        QCOMPARE(versions[0][1], QStringLiteral("factory reset"));
+        QCOMPARE(user.World().Device(UsbWithPassword).Password, std::string("norvel"));
+        // The session follows the restored password: the device answers again.
+        QVERIFY(TUser::WaitUntil(
+            [&] {
+                return user.Find<QLineEdit>(QStringLiteral("SSIDEdit"))->text() ==
+                       QLatin1String("Warehouse");
+            },
+            Patience));
+        QVERIFY(!user.Box(QStringLiteral("Failed to restart")).has_value());
+    }
+
+    // Without its backup a write never reaches the device.
+    void unkeepableVersionStopsTheWrite() {
+        TUser user;
+        QVERIFY(Connect(user, UsbNoPassword));
+        const QString before = Stored(user, UsbNoPassword);
+        // A file where the program's data folder belongs.
+        const QString root = TDeviceHistory().Root();
+        QDir(QFileInfo(root).path()).removeRecursively();
+        QDir().mkpath(QFileInfo(QFileInfo(root).path()).path());
+        QFile blocker(QFileInfo(root).path());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        user.ShowPage(QStringLiteral("TabSheetConfigure"));
+        TUser::Type(user.Find<QLineEdit>(QStringLiteral("SSIDEdit")), QStringLiteral("Yard-7"));
+        ClickWhenEnabled(user, QStringLiteral("ApplyBtn"));
+        QVERIFY(TUser::WaitUntil(
+            [&] {
+                return user.Box(QStringLiteral("could not be kept in its history")).has_value();
+            },
+            Patience));
+        QCOMPARE(Stored(user, UsbNoPassword), before);
+        QVERIFY(user.Window()->isEnabled());
+        QVERIFY(QFile::remove(QFileInfo(root).path()));
+    }
+
+    // Settings saved to a file come back into the editor from it; the file
+    // holds secrets only when the user asks for them.
+    void saveAndLoadAFile() {
+        TUser user;
+        QVERIFY(Connect(user, UsbNoPassword));
+        const QString connectionPassword =
+            Attribute(Stored(user, UsbNoPassword), QStringLiteral("password"));
+        // The file dialogs open in the home folder.
+        QTemporaryDir folder;
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(folder.path()));
+        const QString plain = folder.filePath(QStringLiteral("plain.xml"));
+        const QString secret = folder.filePath(QStringLiteral("secret.xml"));
+        auto* ssid = user.Find<QLineEdit>(QStringLiteral("SSIDEdit"));
+        const QString oldSsid = ssid->text();
+
+        user.ShowPage(QStringLiteral("TabSheetSettings"));
+        user.WhenDialog(QStringLiteral("SaveSettingsDlg"),
+                        [&](QDialog* dialog) { ChooseFile(dialog, QStringLiteral("plain")); });
+        TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonSaveToFile")));
+        QVERIFY(TUser::WaitUntil([&] { return QFileInfo::exists(plain); }));
+        TUser::Click(user.Find<QCheckBox>(QStringLiteral("CheckBoxIncludeSecrets")));
+        user.WhenDialog(QStringLiteral("SaveSettingsDlg"),
+                        [&](QDialog* dialog) { ChooseFile(dialog, QStringLiteral("secret")); });
+        TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonSaveToFile")));
+        QVERIFY(TUser::WaitUntil([&] { return QFileInfo::exists(secret); }));
+
+        QFile plainFile(plain);
+        QVERIFY(plainFile.open(QIODevice::ReadOnly));
+        const QByteArray plainText = plainFile.readAll();
+        QVERIFY(plainText.contains("ssid=\"" + oldSsid.toLatin1() + '"'));
+        QVERIFY(!plainText.contains("password="));
+        QCOMPARE(Mode(secret), 0600u);
+        if (!connectionPassword.isEmpty()) {
+            QFile secretFile(secret);
+            QVERIFY(secretFile.open(QIODevice::ReadOnly));
+            QVERIFY(secretFile.readAll().contains(connectionPassword.toLatin1()));
+        }
+
+        // An edit, then the file: the editor holds the file's settings again,
+        // still to be written.
+        user.ShowPage(QStringLiteral("TabSheetConfigure"));
+        TUser::Type(ssid, QStringLiteral("Yard-7"));
+        user.ShowPage(QStringLiteral("TabSheetSettings"));
+        user.WhenDialog(QStringLiteral("LoadSettingsDlg"),
+                        [&](QDialog* dialog) { ChooseFile(dialog, QStringLiteral("plain.xml")); });
+        TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonLoadFromFile")));
+        QVERIFY(TUser::WaitUntil([&] { return ssid->text() == oldSsid; }));
+
+        // What is not a configuration document leaves the editor alone.
+        const QString other = folder.filePath(QStringLiteral("other.xml"));
+        QFile otherFile(other);
+        QVERIFY(otherFile.open(QIODevice::WriteOnly));
+        otherFile.write("<?xml version=\"1.0\"?><PLAYLIST/>");
+        otherFile.close();
+        user.ShowPage(QStringLiteral("TabSheetConfigure"));
+        TUser::Type(ssid, QStringLiteral("Yard-8"));
+        user.ShowPage(QStringLiteral("TabSheetSettings"));
+        user.WhenDialog(QStringLiteral("LoadSettingsDlg"),
+                        [&](QDialog* dialog) { ChooseFile(dialog, QStringLiteral("other.xml")); });
+        TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonLoadFromFile")));
+        QVERIFY(TUser::WaitUntil([&] {
+            return user.Box(QStringLiteral("is not a configuration document")).has_value();
+        }));
+        QCOMPARE(ssid->text(), QStringLiteral("Yard-8"));
+        qputenv("HOME", home);
+    }
+};
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    TestJourneysHistory test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_journeys_history.moc"
