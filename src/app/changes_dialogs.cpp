@@ -75,7 +75,7 @@ TReviewChangesDlg::TReviewChangesDlg(std::uint32_t serial, const QList<TFieldCha
 }
 
 THistoryDlg::THistoryDlg(std::uint32_t serial, std::vector<THistoryVersion> versions,
-                         TChangesOf changesOf, QWidget* parent)
+                         const TChangesOf& changesOf, QWidget* parent)
     : QDialog(parent), FVersions(std::move(versions)) {
     setObjectName(QStringLiteral("HistoryDlg"));
     setWindowTitle(QStringLiteral("History of S/N %1").arg(serial));

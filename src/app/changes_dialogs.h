@@ -39,8 +39,8 @@ class THistoryDlg : public QDialog {
 public:
     // What restoring a version would change on the device.
     using TChangesOf = std::function<QList<TFieldChange>(const THistoryVersion&)>;
-    THistoryDlg(std::uint32_t serial, std::vector<THistoryVersion> versions, TChangesOf changesOf,
-                QWidget* parent = nullptr);
+    THistoryDlg(std::uint32_t serial, std::vector<THistoryVersion> versions,
+                const TChangesOf& changesOf, QWidget* parent = nullptr);
 
     const THistoryVersion* SelectedVersion() const;
 

@@ -21,7 +21,7 @@ namespace CD = ConfigDocument;
 namespace {
 
 // No configuration document comes near this; a larger file is not one.
-constexpr qint64 MaxDocumentFileBytes = 64 * 1024;
+constexpr qint64 MaxDocumentFileBytes = qint64(64) * 1024;
 
 // A file dialog of the program's own, so that it runs like its other dialogs.
 void PrepareFileDialog(QFileDialog& dialog, const char* name, QFileDialog::AcceptMode mode) {
