@@ -10,6 +10,7 @@
 #include "device/velm_flash.h"
 #include "editor/editor_pages.h"
 #include "platform/replace_file.h"
+#include "service/document_settings.h"
 #include "widgets/message_box_presenter.h"
 
 #include <QDir>
@@ -143,11 +144,7 @@ void TMainForm::LoadFromFile() {
     source.Loaded = &reader;
     // The device password stays the device's: the file's protection decides
     // only whether there is one.
-    const bool protectedByFile =
-        reader.FindAttribute(CD::Element::ConfigProtection, CD::Attribute::Protected)
-            .value_or(QString())
-            .compare(QLatin1String(CD::Yes), Qt::CaseInsensitive) == 0;
-    source.SessionPassword = protectedByFile ? FService.Device().Password : QString();
+    source.SessionPassword = DocumentProtects(reader) ? FService.Device().Password : QString();
     source.SerialNumber = std::uint32_t(FService.Device().SerialNumber);
     source.EanLow = FService.Device().EanLow;
     const TFillResult result = ::FillEditor(EditorPages(), source);

@@ -240,6 +240,9 @@ void TMainForm::ApplicationEvents1Idle() {
     if (FOptions.UseChannel == -1)
         ApplyBtn->setEnabled(SettingsChanged);
     ReviewChangesBtn->setEnabled(SettingsChanged && FService.SessionReady());
+    // The kept configurations and a loaded file need a device to go to.
+    SettingsPage->ButtonHistory->setEnabled(FService.SessionReady());
+    SettingsPage->ButtonLoadFromFile->setEnabled(FService.SessionReady());
 }
 
 bool TMainForm::FormKeyDown(QKeyEvent* event) {

@@ -209,11 +209,7 @@ TDocumentDevice DocumentDevice(TJob& job, const TrevAviXML& document) {
     device.EanLow = service.Device().EanLow;
     device.EanHigh = service.Device().EanHigh;
     device.SessionHostName = service.Session() ? service.Session()->HostName() : QString();
-    const bool protectedDevice =
-        document.FindAttribute(CD::Element::ConfigProtection, CD::Attribute::Protected)
-            .value_or(QString())
-            .compare(QLatin1String(CD::Yes), Qt::CaseInsensitive) == 0;
-    if (protectedDevice && service.Session())
+    if (DocumentProtects(document) && service.Session())
         device.SessionPassword = service.Session()->Password;
     return device;
 }

@@ -168,7 +168,8 @@ std::vector<THistoryVersion> TDeviceHistory::Versions(std::uint32_t serial) cons
 
 THistoryVersion TDeviceHistory::Version(std::uint32_t serial, const QString& id) const {
     const QString path = Folder(serial) + QLatin1Char('/') + id + QStringLiteral(".json");
-    if (id.isEmpty() || id.contains(QLatin1Char('/')) || !QFileInfo::exists(path)) {
+    if (id.contains(QLatin1Char('/')) || !IsVersionName(id + QStringLiteral(".json")) ||
+        !QFileInfo(path).isFile()) {
         THistoryVersion missing;
         missing.Id = id;
         missing.Serial = serial;

@@ -319,7 +319,8 @@ std::optional<QString> TDeviceService::KeepDeviceVersion(THistoryAction action) 
     QObject* owner = FDisplay.BoxOwner();
     FSession->ReadConfig();
     const std::int32_t status = WaitForStep();
-    if (status == NVR_ERR_BLANK || status == NVR_ERR_CHECKSUM)
+    if (status == NVR_ERR_BLANK || status == NVR_ERR_CHECKSUM ||
+        (status == NVR_OK && FSession->ConfigText().isEmpty()))
         return QString(); // nothing the device could give back
     if (status != NVR_OK) {
         MessageBox::Show(MessageBox::Kind::Error,

@@ -240,15 +240,17 @@ TApplySettings SettingsToApply(const TrevAviXML& file, const TEditorSettings& ow
     return apply;
 }
 
+bool DocumentProtects(const TrevAviXML& document) {
+    return document.FindAttribute(CD::Element::ConfigProtection, CD::Attribute::Protected)
+               .value_or(QString())
+               .compare(QLatin1String(CD::Yes), Qt::CaseInsensitive) == 0;
+}
+
 QString DocumentDevicePassword(const QByteArray& text) {
     TrevAviXML reader;
     if (text.isEmpty() || reader.LoadFromText(text) != 0)
         return QString();
-    const bool protectedDevice =
-        reader.FindAttribute(CD::Element::ConfigProtection, CD::Attribute::Protected)
-            .value_or(QString())
-            .compare(QLatin1String(CD::Yes), Qt::CaseInsensitive) == 0;
-    return protectedDevice
+    return DocumentProtects(reader)
                ? reader.FindAttribute(CD::Element::ConfigProtection, CD::Attribute::Password)
                      .value_or(QString())
                : QString();

@@ -45,6 +45,9 @@ TApplySettings SettingsToApply(const TrevAviXML& file, const TrevAviXML& deviceD
 TApplySettings SettingsToApply(const TrevAviXML& file, const TEditorSettings& own,
                                const TDocumentDevice& device, bool withIdentity);
 
+// Whether the document protects the device's settings with a password.
+bool DocumentProtects(const TrevAviXML& document);
+
 // The password that a device's document protects it with; empty when the
 // document does not protect the device.
 QString DocumentDevicePassword(const QByteArray& text);
