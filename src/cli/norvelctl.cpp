@@ -871,8 +871,7 @@ int TCommand::Restore(const QStringList& operands) {
         TDeviceService& service = job.Service();
         TJobResult& result = job.Result();
         result.Changes =
-            ChangedFields(DocumentFields(service.Session()->ConfigText(), service.Device()),
-                          DocumentFields(version.Document, service.Device()));
+            DocumentChanges(service.Session()->ConfigText(), version.Document, service.Device());
         if (Interrupted()) {
             result.State = TJobResult::TState::Skipped;
             result.Summary = QStringLiteral("not restored: interrupted");
