@@ -8,6 +8,7 @@
 #include "config/nvrlibxml.h"
 #include "core/message_box.h"
 #include "device/velm_flash.h"
+#include "editor/accessibility_page.h"
 #include "editor/editor_pages.h"
 #include "platform/replace_file.h"
 #include "service/document_settings.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 
 namespace CD = ConfigDocument;
 
@@ -147,7 +149,16 @@ void TMainForm::LoadFromFile() {
     source.SessionPassword = DocumentProtects(reader) ? FService.Device().Password : QString();
     source.SerialNumber = std::uint32_t(FService.Device().SerialNumber);
     source.EanLow = FService.Device().EanLow;
+    // Passwords the file does not hold stay as the editor has them, as a
+    // fleet apply keeps the device's: a file saved without its secrets never
+    // clears them.
+    const QString connectionPassword = AccessibilityPage->EditConnectionPwd->text();
+    const QString canPassword = AccessibilityPage->EditCanEncryptionPwd->text();
     const TFillResult result = ::FillEditor(EditorPages(), source);
+    if (!reader.FindAttribute(CD::Element::DeviceAccess, CD::Attribute::Password))
+        AccessibilityPage->EditConnectionPwd->setText(connectionPassword);
+    if (!reader.FindAttribute(CD::Element::TrafficEncryption, CD::Attribute::Key))
+        AccessibilityPage->EditCanEncryptionPwd->setText(canPassword);
     ProfileName = result.ProfileName;
     // Settings that still have to be written.
     SettingsChanged = true;

@@ -264,9 +264,6 @@ private slots:
     void saveAndLoadAFile() {
         TUser user;
         QVERIFY(Connect(user, UsbNoPassword));
-        const QString connectionPassword =
-            Attribute(Stored(user, UsbNoPassword), QStringLiteral("password"));
-        // The file dialogs open in the home folder.
         QTemporaryDir folder;
         const QByteArray home = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(folder.path()));
@@ -274,6 +271,11 @@ private slots:
         const QString secret = folder.filePath(QStringLiteral("secret.xml"));
         auto* ssid = user.Find<QLineEdit>(QStringLiteral("SSIDEdit"));
         const QString oldSsid = ssid->text();
+        // A connection password the device does not have yet.
+        user.ShowPage(QStringLiteral("TabSheetAccessibility"));
+        TUser::Click(user.Find<QWidget>(QStringLiteral("RBProtected")));
+        auto* connectionPassword = user.Find<QLineEdit>(QStringLiteral("EditConnectionPwd"));
+        TUser::Type(connectionPassword, QStringLiteral("bench-secret"));
 
         user.ShowPage(QStringLiteral("TabSheetSettings"));
         user.WhenDialog(QStringLiteral("SaveSettingsDlg"),
@@ -292,11 +294,9 @@ private slots:
         QVERIFY(plainText.contains("ssid=\"" + oldSsid.toLatin1() + '"'));
         QVERIFY(!plainText.contains("password="));
         QCOMPARE(Mode(secret), 0600u);
-        if (!connectionPassword.isEmpty()) {
-            QFile secretFile(secret);
-            QVERIFY(secretFile.open(QIODevice::ReadOnly));
-            QVERIFY(secretFile.readAll().contains(connectionPassword.toLatin1()));
-        }
+        QFile secretFile(secret);
+        QVERIFY(secretFile.open(QIODevice::ReadOnly));
+        QVERIFY(secretFile.readAll().contains("password=\"bench-secret\""));
 
         // An edit, then the file: the editor holds the file's settings again,
         // still to be written.
@@ -307,6 +307,8 @@ private slots:
                         [&](QDialog* dialog) { ChooseFile(dialog, QStringLiteral("plain.xml")); });
         TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonLoadFromFile")));
         QVERIFY(TUser::WaitUntil([&] { return ssid->text() == oldSsid; }));
+        // The file without secrets leaves the password as it was.
+        QCOMPARE(connectionPassword->text(), QStringLiteral("bench-secret"));
 
         // What is not a configuration document leaves the editor alone.
         const QString other = folder.filePath(QStringLiteral("other.xml"));
