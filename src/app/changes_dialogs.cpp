@@ -46,6 +46,7 @@ TReviewChangesDlg::TReviewChangesDlg(std::uint32_t serial, const QList<TFieldCha
                                      QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("ReviewChangesDlg"));
+    setProperty("HelpTopic", QStringLiteral("review-changes.html"));
     setWindowTitle(QStringLiteral("Review Changes"));
     LabelIntro = Named(new QLabel, "LabelIntro");
     LabelIntro->setWordWrap(true);
@@ -78,6 +79,7 @@ THistoryDlg::THistoryDlg(std::uint32_t serial, std::vector<THistoryVersion> vers
                          const TChangesOf& changesOf, QWidget* parent)
     : QDialog(parent), FVersions(std::move(versions)) {
     setObjectName(QStringLiteral("HistoryDlg"));
+    setProperty("HelpTopic", QStringLiteral("history.html"));
     setWindowTitle(QStringLiteral("History of S/N %1").arg(serial));
     LabelIntro = Named(new QLabel, "LabelIntro");
     LabelIntro->setWordWrap(true);

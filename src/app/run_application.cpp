@@ -10,6 +10,7 @@
 #include "platform/single_instance.h"
 #include "platform/window_message.h"
 #include "select/select_device_dialog.h"
+#include "widgets/help_window.h"
 #include "widgets/message_box_presenter.h"
 
 #include <QProcess>
@@ -76,6 +77,7 @@ int RunInstance(int argc, char** argv) {
     application.setApplicationName(QStringLiteral("norvel-config"));
     application.setApplicationDisplayName(QStringLiteral("Norvel Remote Device Configuration"));
     InstallWidgetMessageBoxes();
+    InstallHelpWindow();
     ProgramPath = QCoreApplication::applicationFilePath();
 
     const QString instanceName = QString::fromLatin1(InstanceMutexName);

@@ -21,6 +21,7 @@ constexpr int PanelHeight = 41;
 
 TCheckConfigResultDlg::TCheckConfigResultDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CheckConfigResultDlg"));
+    setProperty("HelpTopic", QStringLiteral("check-result.html"));
     setWindowTitle(QStringLiteral("Checking Configuration..."));
     // The system menu with its close box is the only border icon.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -114,7 +115,5 @@ void TCheckConfigResultDlg::Selectall1Click() {
 }
 
 void TCheckConfigResultDlg::HelpBtnClick() {
-    // The window has no help topic of its own: the help opens at its start.
-    const QString helpFile = Platform::ApplicationHelpFile();
-    Platform::ShowHelp(helpFile, 0);
+    Platform::ShowHelpTopic(property("HelpTopic").toString());
 }

@@ -28,6 +28,7 @@ void ShowPlain(const QString& text, QObject* parent) {
 
 TGenerateKeysDlg::TGenerateKeysDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("GenerateKeysDlg"));
+    setProperty("HelpTopic", QStringLiteral("key-generation.html"));
     setWindowTitle(QStringLiteral("Generate keys"));
 
     CBShowClearText =

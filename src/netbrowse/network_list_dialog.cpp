@@ -138,6 +138,7 @@ QAction* NamedAction(QMenu* menu, const QString& text, const char* name) {
 
 TFormNetworkList::TFormNetworkList(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormNetworkList"));
+    setProperty("HelpTopic", QStringLiteral("network-browser.html"));
     setWindowTitle(QStringLiteral("Available Wireless Networks"));
     BuildImages();
     BuildLayout();

@@ -128,7 +128,8 @@ private slots:
         QCOMPARE(signal->maximum(), -35);
         QCOMPARE(signal->value(), -80);
         QVERIFY(Child<QWidget>(form, "EditMACAddr")->isHidden());
-        QVERIFY(Platform::ApplicationHelpFile().endsWith(QStringLiteral("/cv_help.chm")));
+        QVERIFY(Platform::ApplicationHelpFile().endsWith(
+            QStringLiteral("/share/norvel-config/help/index.html")));
     }
 
     void showStartsTheConnectSequence() {
