@@ -119,8 +119,13 @@ void THelpWindow::FindNext() {
 
 void InstallHelpWindow() {
     Platform::SetHelpPresenter([](const QString& topic) {
+        // While a modal dialog runs, only its own windows take input: the
+        // help then belongs to it, and goes with it.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (Window() && Window()->parentWidget() != modal)
+            delete Window().data();
         if (!Window())
-            Window() = new THelpWindow;
+            Window() = new THelpWindow(modal);
         Window()->ShowTopic(topic);
     });
     qApp->installEventFilter(new TF1Filter(qApp));
