@@ -151,10 +151,15 @@ const THistoryVersion* THistoryDlg::SelectedVersion() const {
     return row >= 0 && size_t(row) < FVersions.size() ? &FVersions[size_t(row)] : nullptr;
 }
 
-void THistoryDlg::VersionSelected() {
+QList<TFieldChange> THistoryDlg::SelectedChanges() const {
     const int row = VersionList->indexOfTopLevelItem(VersionList->currentItem());
+    return row >= 0 && size_t(row) < FChanges.size() ? FChanges[size_t(row)]
+                                                     : QList<TFieldChange>();
+}
+
+void THistoryDlg::VersionSelected() {
     const THistoryVersion* version = SelectedVersion();
-    FillChangesList(VersionChanges, version ? FChanges[size_t(row)] : QList<TFieldChange>());
+    FillChangesList(VersionChanges, SelectedChanges());
     RestoreBtn->setEnabled(version && version->Usable());
 }
 
@@ -162,8 +167,7 @@ void THistoryDlg::RestoreBtnClick() {
     const THistoryVersion* version = SelectedVersion();
     if (!version || !version->Usable())
         return;
-    const int row = VersionList->indexOfTopLevelItem(VersionList->currentItem());
-    const QStringList lines = ChangeLines(FChanges[size_t(row)]);
+    const QStringList lines = ChangeLines(SelectedChanges());
     QString text = QStringLiteral("Restore the configuration that the device held on %1, kept "
                                   "before a %2? It is written to the device as it was kept, "
                                   "passwords and keys included, and the device restarts.")

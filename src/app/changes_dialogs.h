@@ -51,6 +51,8 @@ public:
     QPushButton* CloseBtn;
 
 private:
+    // What restoring the selected version changes; nothing without one.
+    QList<TFieldChange> SelectedChanges() const;
     void VersionSelected();
     void RestoreBtnClick();
 
