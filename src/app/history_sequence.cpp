@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace CD = ConfigDocument;
@@ -33,6 +34,15 @@ void PrepareFileDialog(QFileDialog& dialog, const char* name, QFileDialog::Accep
     dialog.setAcceptMode(mode);
     dialog.setNameFilters(
         {QStringLiteral("Configuration documents (*.xml)"), QStringLiteral("All files (*)")});
+    // Qt's dialog leaves two of its labels unbound: bound, they name their
+    // lists to a screen reader.
+    for (const auto& [label, list] :
+         {std::pair{"lookInLabel", "lookInCombo"}, std::pair{"fileTypeLabel", "fileTypeCombo"}}) {
+        auto* caption = dialog.findChild<QLabel*>(QLatin1String(label));
+        auto* widget = dialog.findChild<QWidget*>(QLatin1String(list));
+        if (caption && widget && !caption->buddy())
+            caption->setBuddy(widget);
+    }
 }
 
 void ShowError(QWidget* owner, const QString& text) {

@@ -171,6 +171,11 @@ void TMainForm::CreateBottomPanel(QWidget* parent) {
     ApplyBtn->hide();
     ApplyBtn->setEnabled(false);
     ButtonOK->setEnabled(false);
+    // Tab follows the row from left to right: Review Changes, OK, Cancel and
+    // Apply where it shows.
+    QWidget::setTabOrder(ReviewChangesBtn, ButtonOK);
+    QWidget::setTabOrder(ButtonOK, CancelBtn);
+    QWidget::setTabOrder(CancelBtn, ApplyBtn);
 }
 
 void TMainForm::CreateStatusBar() {

@@ -38,6 +38,7 @@ TAccessibilityPage::TAccessibilityPage(QWidget* parent) : QWidget(parent) {
     access->addWidget(RBPrivate, 2, 0, 1, 2);
     access->addWidget(LabelConnectionPwd, 3, 0);
     access->addWidget(EditConnectionPwd, 3, 1);
+    LabelConnectionPwd->setBuddy(EditConnectionPwd);
 
     GroupBox6 = Named(new QGroupBox(QStringLiteral("CAN Encryption Password")), "GroupBox6");
     CheckBoxEncryptTraffic =
@@ -52,6 +53,7 @@ TAccessibilityPage::TAccessibilityPage(QWidget* parent) : QWidget(parent) {
     encryption->addWidget(CheckBoxEncryptTraffic, 0, 0, 1, 2);
     encryption->addWidget(LabelEncryptionPassword, 1, 0);
     encryption->addWidget(EditCanEncryptionPwd, 1, 1);
+    LabelEncryptionPassword->setBuddy(EditCanEncryptionPwd);
 
     GroupBoxFlashPassword = new QGroupBox(QStringLiteral(" Flash Parameter Password "));
     RadioButtonNoPassword =

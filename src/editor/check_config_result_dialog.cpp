@@ -33,6 +33,7 @@ TCheckConfigResultDlg::TCheckConfigResultDlg(QWidget* parent) : QDialog(parent) 
     resize(392, 272);
 
     HTMLViewer1 = Named(new QTextBrowser, "HTMLViewer1");
+    HTMLViewer1->setAccessibleName(QStringLiteral("Check result"));
     HTMLViewer1->setReadOnly(true);
     HTMLViewer1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // A list of lines, never a page to navigate from.

@@ -66,14 +66,20 @@ TGenerateKeysDlg::TGenerateKeysDlg(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(CancelBtn);
 
     auto* ssidRow = new QHBoxLayout;
-    ssidRow->addWidget(new QLabel(QStringLiteral("SSID:")));
+    auto* ssidLabel = new QLabel(QStringLiteral("SSID:"));
+    ssidLabel->setBuddy(SSIDEdit);
+    ssidRow->addWidget(ssidLabel);
     ssidRow->addWidget(SSIDEdit, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(CBShowClearText);
-    layout->addWidget(new QLabel(QStringLiteral("Enter a passphrase to generate the keys:")));
+    auto* passphraseLabel = new QLabel(QStringLiteral("Enter a passphrase to generate the keys:"));
+    passphraseLabel->setBuddy(Passphrase1);
+    layout->addWidget(passphraseLabel);
     layout->addWidget(Passphrase1);
-    layout->addWidget(new QLabel(QStringLiteral("Reenter the passphrase:")));
+    auto* repeatLabel = new QLabel(QStringLiteral("Reenter the passphrase:"));
+    repeatLabel->setBuddy(PassPhrase2);
+    layout->addWidget(repeatLabel);
     layout->addWidget(PassPhrase2);
     layout->addSpacing(8);
     layout->addWidget(new QLabel(QStringLiteral("The WPA and WPA2 keys are based on the SSID.")));

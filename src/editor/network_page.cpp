@@ -34,6 +34,9 @@ TNetworkPage::TNetworkPage(QWidget* parent) : QWidget(parent) {
     addresses->addWidget(Labelgw, 2, 0);
     addresses->addWidget(GatewayEdit, 2, 1);
     addresses->setColumnStretch(2, 1);
+    IPEdit->SetAccessibleCaption(QStringLiteral("IP address"));
+    NetMaskEdit->SetAccessibleCaption(QStringLiteral("Network mask"));
+    GatewayEdit->SetAccessibleCaption(QStringLiteral("Gateway"));
     auto* addressLayout = new QVBoxLayout(addressBox);
     addressLayout->addWidget(RBDHCP);
     addressLayout->addWidget(RBSTatic);
@@ -47,6 +50,7 @@ TNetworkPage::TNetworkPage(QWidget* parent) : QWidget(parent) {
     auto* nameForm = new QFormLayout(GroupBoxDeviceName);
     nameForm->addRow(QStringLiteral("Device Name"), EditDeviceName);
     nameForm->addRow(QString(), EditHostName);
+    EditHostName->setAccessibleName(QStringLiteral("Host name"));
 
     TcpIpGroupBox = Named(new QGroupBox(QStringLiteral(" TCP/IP ")), "TcpIpGroupBox");
     MTUEdit = Named(new QLineEdit, "MTUEdit");

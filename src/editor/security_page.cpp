@@ -8,6 +8,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -74,6 +75,15 @@ TSecurityPage::TSecurityPage(QWidget* parent) : QWidget(parent) {
     grid->addWidget(ComboBoxPairwiseEnc, 8, 1, 1, 2);
     grid->addWidget(BitBtnEnterPassphraseForKeys, 9, 2, Qt::AlignRight);
     grid->setColumnStretch(2, 1);
+    EncrypLabel->setBuddy(EncrypComboBox);
+    LabelWPAkeys->setBuddy(KeyEdit5);
+    LabelWPA2keys->setBuddy(KeyEdit6);
+    LabelGE->setBuddy(ComboBoxGroupEnc);
+    LabelPE->setBuddy(ComboBoxPairwiseEnc);
+    for (int i = 0; i < 4; ++i) {
+        WepKeyEdits[i]->setAccessibleName(QStringLiteral("WEP key %1").arg(i + 1));
+        KeyRadioButtons[i]->setAccessibleName(QStringLiteral("Use WEP key %1").arg(i + 1));
+    }
 
     GroupBoxAuthentication = new QGroupBox(QStringLiteral(" Authentication "));
     AuthenLabel = Named(new QLabel(QStringLiteral("Authentication")), "AuthenLabel");
@@ -82,6 +92,7 @@ TSecurityPage::TSecurityPage(QWidget* parent) : QWidget(parent) {
     auto* authentication = new QHBoxLayout(GroupBoxAuthentication);
     authentication->addWidget(AuthenLabel);
     authentication->addWidget(AuthenComboBox, 1);
+    AuthenLabel->setBuddy(AuthenComboBox);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBoxEncryption);
@@ -221,12 +232,31 @@ void TSecurityPage::RadioButtonKeyChange(QRadioButton* Sender) {
     emit ConfigChange(Sender);
 }
 
+namespace {
+
+// A key that changes the text of a line edit: a character, a deletion or a
+// paste.
+bool EditsText(const QKeyEvent& key) {
+    if (key.matches(QKeySequence::Paste) || key.key() == Qt::Key_Backspace ||
+        key.key() == Qt::Key_Delete)
+        return true;
+    return !key.text().isEmpty() && key.text().at(0).isPrint() &&
+           !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+} // namespace
+
 bool TSecurityPage::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && edit->isEnabled()) {
         // A click is the left button's; the right one opens the context menu.
         if (event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            KeyEditClick(edit);
+        else if (event->type() == QEvent::KeyPress && KeyPlaceholder &&
+                 EditsText(*static_cast<QKeyEvent*>(event)))
+            // Typing into the placeholder from the keyboard starts a new key,
+            // as a click into it does.
             KeyEditClick(edit);
         else if (event->type() == QEvent::FocusOut) {
             // Only a focus that moves to another control of the window.

@@ -172,6 +172,8 @@ void TFormNetworkList::BuildLayout() {
     ListViewDetails->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListViewDetails->setColumnWidth(0, 117);
     ListViewDetails->setColumnWidth(1, 170);
+    ListViewNetworks->setAccessibleName(QStringLiteral("Available networks"));
+    ListViewDetails->setAccessibleName(QStringLiteral("Details of the selected network"));
 
     GroupBoxNetworks =
         Named(new QGroupBox(QStringLiteral(" Currently Available  Networks")), "GroupBoxNetworks");

@@ -104,6 +104,7 @@ void TSelectDeviceDlg::BuildLayout() {
     Wiz = Named(new TWizardPageControl, "Wiz");
     DeviceSheet = Named(new QWidget, "DeviceSheet");
     DeviceList = Named(new QTreeWidget, "DeviceList");
+    DeviceList->setAccessibleName(QStringLiteral("Devices"));
     DeviceList->setRootIsDecorated(false);
     DeviceList->setUniformRowHeights(true);
     DeviceList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -132,6 +133,7 @@ void TSelectDeviceDlg::BuildLayout() {
     auto* passwordLayout = new QVBoxLayout(passwordBox);
     passwordLayout->addWidget(LabelEnterPwd);
     passwordLayout->addWidget(EditPassword);
+    LabelEnterPwd->setBuddy(EditPassword);
     auto* loginLayout = new QVBoxLayout(LoginSheet);
     loginLayout->addWidget(loginText);
     loginLayout->addWidget(passwordBox);
@@ -153,6 +155,7 @@ void TSelectDeviceDlg::BuildLayout() {
     searchLayout->addWidget(searchLabel);
     searchLayout->addWidget(EditHostname);
     searchLayout->addWidget(Button1);
+    searchLabel->setBuddy(EditHostname);
     search->setFixedWidth(190);
 
     BackBtn = Named(new QPushButton, "BackBtn");

@@ -13,6 +13,7 @@
 TInfoPage::TInfoPage(QWidget* parent) : QWidget(parent) {
     GroupBoxInformation = new QGroupBox(QStringLiteral(" Information "));
     ListViewConfigInfo = Named(new QTreeWidget, "ListViewConfigInfo");
+    ListViewConfigInfo->setAccessibleName(QStringLiteral("Device information"));
     ListViewConfigInfo->setRootIsDecorated(false);
     ListViewConfigInfo->setUniformRowHeights(true);
     ListViewConfigInfo->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -184,6 +184,7 @@ TIPEdit::TIPEdit(QWidget* parent) : QFrame(parent) {
 
     SizeChanged();
     resize(sizeHint());
+    SetAccessibleCaption(QStringLiteral("Address"));
 }
 
 QString TIPEdit::Text() const {
@@ -235,6 +236,13 @@ std::uint32_t TIPEdit::NValue() const {
 void TIPEdit::SetNValue(std::uint32_t value) {
     for (int i = 0; i < FieldCount; ++i)
         SetFieldText(i, QString::number(value >> (8 * i) & 0xFF));
+}
+
+void TIPEdit::SetAccessibleCaption(const QString& caption) {
+    setAccessibleName(caption);
+    for (int i = 0; i < FieldCount; ++i)
+        ByteEdits[i]->setAccessibleName(
+            QStringLiteral("%1, part %2 of %3").arg(caption).arg(i + 1).arg(FieldCount));
 }
 
 void TIPEdit::SetEnabled(bool enabled) {

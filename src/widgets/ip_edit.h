@@ -60,6 +60,9 @@ public:
     bool Enabled() const { return FEnabled; }
     // Enables or disables the panel, the fields and the dots.
     void SetEnabled(bool enabled);
+    // What a screen reader calls the address; its fields are announced as
+    // "<caption>, part 1 of 4" and so on.
+    void SetAccessibleCaption(const QString& caption);
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
