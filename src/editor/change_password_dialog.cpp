@@ -16,6 +16,7 @@
 
 TFormChangePwd::TFormChangePwd(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormChangePwd"));
+    setProperty("HelpTopic", QStringLiteral("page-accessibility.html"));
     setWindowTitle(QStringLiteral("Change Password"));
     setMinimumSize(250, 270);
     auto* group = new QGroupBox(QStringLiteral(" Enter New Password "));

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QUrl>
 
 namespace Platform {
 
@@ -27,9 +28,15 @@ void ShowHelpTopic(const QString& topic) {
         Presenter()(topic);
         return;
     }
-    const QString file = QDir(HelpFolder()).filePath(topic);
-    if (QFileInfo::exists(file))
-        QProcess::startDetached(QStringLiteral("xdg-open"), {file});
+    // A topic may name a section of its file: "file.html#section".
+    const qsizetype hash = topic.indexOf(QLatin1Char('#'));
+    const QString file = QDir(HelpFolder()).filePath(topic.left(hash));
+    if (!QFileInfo::exists(file))
+        return;
+    QUrl page = QUrl::fromLocalFile(file);
+    if (hash >= 0)
+        page.setFragment(topic.mid(hash + 1));
+    QProcess::startDetached(QStringLiteral("xdg-open"), {page.toString()});
 }
 
 QString HelpFolder() {

@@ -10,6 +10,7 @@
 
 TWrongPasswordDlg::TWrongPasswordDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("WrongPasswordDlg"));
+    setProperty("HelpTopic", QStringLiteral("troubleshooting.html#password"));
     setWindowTitle(QStringLiteral("Login Failure"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     setFixedSize(371, 232);

@@ -95,8 +95,13 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void THelpWindow::ShowTopic(const QString& topic) {
-    HelpBrowser->setSource(
-        QUrl::fromLocalFile(QFileInfo(QDir(Platform::HelpFolder()), topic).absoluteFilePath()));
+    // A topic may name a section of its file: "file.html#section".
+    const qsizetype hash = topic.indexOf(QLatin1Char('#'));
+    QUrl source = QUrl::fromLocalFile(
+        QFileInfo(QDir(Platform::HelpFolder()), topic.left(hash)).absoluteFilePath());
+    if (hash >= 0)
+        source.setFragment(topic.mid(hash + 1));
+    HelpBrowser->setSource(source);
     show();
     raise();
     activateWindow();

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr std::uint32_t UsbNoPassword = 10001;
+constexpr std::uint32_t UsbWithPassword = 10002;
 constexpr int Patience = 15000;
 
 QString Topic() {
@@ -105,6 +106,55 @@ private slots:
         TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonHistory")));
         QVERIFY(TUser::WaitUntil([&] { return !historyTopic.isEmpty(); }));
         QCOMPARE(historyTopic, QStringLiteral("history.html"));
+
+        // F1 in the dialogs that the pages open.
+        struct TOpener {
+            const char* Page;
+            const char* Button;
+            const char* Dialog;
+            const char* Topic;
+        };
+        for (const TOpener& opener :
+             QList<TOpener>{{"TabSheetConfigure", "ButtonBrowseNetworks", "FormNetworkList",
+                             "network-browser.html"},
+                            {"TabSheetSecurity", "BitBtnEnterPassphraseForKeys", "GenerateKeysDlg",
+                             "key-generation.html"},
+                            {"TabSheetAccessibility", "BitBtnChangePwd", "FormChangePwd",
+                             "page-accessibility.html"}}) {
+            user.ShowPage(QLatin1String(opener.Page));
+            if (QLatin1String(opener.Dialog) == QLatin1String("FormChangePwd"))
+                TUser::Click(user.Find<QWidget>(QStringLiteral("RadioButtonProtectPwd")));
+            QString topic;
+            user.WhenDialog(QLatin1String(opener.Dialog), [&](QDialog* dialog) {
+                TUser::Press(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_F1);
+                topic = Topic();
+                dialog->reject();
+            });
+            TUser::Click(user.Find<QWidget>(QLatin1String(opener.Button)));
+            QVERIFY2(TUser::WaitUntil([&] { return !topic.isEmpty(); }, Patience), opener.Dialog);
+            QCOMPARE(topic, QLatin1String(opener.Topic));
+        }
+    }
+
+    void helpOnAWrongPassword() {
+        TUser user;
+        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [](QDialog* dialog) {
+            TUser::ChooseDevice(dialog, UsbWithPassword);
+            TUser::Type(dialog->findChild<QLineEdit*>(QStringLiteral("EditPassword")),
+                        QStringLiteral("wrong"));
+            TUser::Click(dialog->findChild<QWidget*>(QStringLiteral("NextBtn")));
+        });
+        QUrl shown;
+        user.WhenDialog(QStringLiteral("WrongPasswordDlg"), [&](QDialog* dialog) {
+            TUser::Press(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_F1);
+            if (Shows(QStringLiteral("troubleshooting.html")))
+                shown = HelpWindow()->HelpBrowser->source();
+            dialog->reject();
+        });
+        user.Start();
+        QVERIFY(TUser::WaitUntil([&] { return !shown.isEmpty(); }, Patience));
+        // At the section on passwords.
+        QCOMPARE(shown.fragment(), QStringLiteral("password"));
     }
 };
 
