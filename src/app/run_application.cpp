@@ -1,6 +1,7 @@
 #include "run_application.h"
 
 #include "app/application.h"
+#include "app/command_line_help.h"
 #include "app/main_form.h"
 #include "core/message_box.h"
 #include "core/window_messages.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 const char* const InstanceMutexName =
     "NORVEL_REMOTE_DEVICE_CONF_7c1e0a94-5d2b-4f3a-9e61-b8d4c2f07a35";
@@ -64,6 +66,9 @@ int RunApplication(int argc, char** argv) {
 namespace {
 
 int RunInstance(int argc, char** argv) {
+    // Answered without a display, a lock or a Qt application.
+    if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv))
+        return *answered;
     if (!HasDisplay()) {
         std::fprintf(stderr,
                      "norvel-config: no display found (neither DISPLAY nor WAYLAND_DISPLAY is "

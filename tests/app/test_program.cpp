@@ -1,5 +1,6 @@
 // The program as a user starts it.
 
+#include "core/program_version.h"
 #include "platform/single_instance.h"
 
 #include <QDir>
@@ -176,6 +177,51 @@ private slots:
         QVERIFY(process.waitForFinished(20000));
         QCOMPARE(process.exitCode(), 2);
         QVERIFY(process.readAllStandardError().contains("no display found"));
+    }
+
+    // --help and --version answer on standard output before the display, the
+    // options and the single-instance lock are looked at.
+    void helpAndVersionNeedNoDisplay_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("begins");
+        const QByteArray version = QByteArray("norvel-config ") + ProgramVersion + "\n";
+        QTest::newRow("version") << QStringList{"--version"} << version;
+        QTest::newRow("help") << QStringList{"--help"} << QByteArray("Usage: norvel-config ");
+        QTest::newRow("-h after options that would stop the start")
+            << QStringList{"-debug", "-usechannel=abc", "-h"} << QByteArray("Usage: ");
+        QTest::newRow("the first of the two") << QStringList{"--version", "--help"} << version;
+    }
+    void helpAndVersionNeedNoDisplay() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, begins);
+        QProcessEnvironment environment = Environment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        const QByteArray out = process.readAllStandardOutput();
+        QCOMPARE(process.readAllStandardError(), QByteArray());
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(out.startsWith(begins), out);
+        if (!begins.startsWith("Usage"))
+            QCOMPARE(out, begins);
+        else
+            for (const char* option :
+                 {"-debug ", "-anydevice ", "-dumpconfig ", "-dumpconfigfile ", "-usechannel=N "})
+                QVERIFY2(out.contains(option), option);
+    }
+
+    // An answer that cannot be written is not a success.
+    void helpThatCannotBeWrittenFails() {
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(program, {QStringLiteral("--help")});
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), 1);
     }
 };
 
