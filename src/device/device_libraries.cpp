@@ -3,6 +3,7 @@
 #include "core/debug_trace.h"
 #include "core/exceptions.h"
 #include "platform/dynamic_library.h"
+#include "platform/pause.h"
 
 #include <QString>
 
@@ -28,10 +29,39 @@ template <typename Function> Function As(void* address) {
     return reinterpret_cast<Function>(address);
 }
 
+// An entry that times its calls on the GUI thread, for the benchmark that
+// watches how long the window goes without processing its events.
+template <typename Function, const char* Name> struct TTimedEntry;
+template <typename Result, typename... Arguments, const char* Name>
+struct TTimedEntry<Result (*)(Arguments...), Name> {
+    static inline Result (*Original)(Arguments...) = nullptr;
+    static Result Call(Arguments... arguments) {
+        const Platform::GuiStalls::TDeviceCallTimer timer(Name);
+        return Original(arguments...);
+    }
+};
+
+template <typename Function, const char* Name> Function Entry(void* address) {
+    const auto function = As<Function>(address);
+    if (!Platform::GuiStalls::Enabled())
+        return function;
+    TTimedEntry<Function, Name>::Original = function;
+    return &TTimedEntry<Function, Name>::Call;
+}
+
+#define NVR_NAME(name) constexpr char name##_Name[] = #name;
+NVR_FUNCTION_LIST(NVR_NAME)
+#undef NVR_NAME
+#define BUS_NAME(name, member) constexpr char member##_Name[] = #name;
+#define BUS_NO_NAME(...)
+BUS_FUNCTION_LIST(BUS_NAME, BUS_NO_NAME, BUS_NO_NAME, BUS_NO_NAME)
+#undef BUS_NAME
+#undef BUS_NO_NAME
+
 const TEntry<TRemoteFunctions> RemoteEntries[] = {
 #define NVR_ENTRY(name)                                                                            \
     {#name, [](TRemoteFunctions& t, void* a) {                                                     \
-         t.name = As<name##_t>(a);                                                                 \
+         t.name = Entry<name##_t, name##_Name>(a);                                                 \
      }},
     NVR_FUNCTION_LIST(NVR_ENTRY)
 #undef NVR_ENTRY
@@ -41,7 +71,7 @@ static_assert(std::size(RemoteEntries) == RemoteFunctionCount);
 const TEntry<TBusFunctions> BusEntries[] = {
 #define BUS_CALLED(name, member)                                                                   \
     {#name, [](TBusFunctions& t, void* a) {                                                        \
-         t.member = As<name##_t>(a);                                                               \
+         t.member = Entry<name##_t, member##_Name>(a);                                             \
      }},
 #define BUS_UNUSED(name, member)                                                                   \
     {#name, [](TBusFunctions& t, void* a) {                                                        \

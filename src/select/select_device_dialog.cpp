@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/device_change.h"
 #include "platform/help.h"
+#include "platform/pause.h"
 #include "select/wizard_page_control.h"
 #include "widgets/named_widget.h"
 #include "widgets/password_edit.h"
@@ -445,12 +446,16 @@ void TSelectDeviceDlg::LocateHardwareFlashLEDs() {
     if (!row || !IsChannelRow(row))
         return;
     const std::int32_t handle = BusLib.busOpenChannel(RowChannel(row), 0);
+    FFlashingLeds = true;
     for (int flash = 0; flash < 5; ++flash) {
         BusLib.nvFlashLeds(handle, BUS_LED_ALL_ON, 300);
-        Platform::Clock().Sleep(300);
+        Platform::Pause(300);
         BusLib.nvFlashLeds(handle, BUS_LED_ALL_OFF, 300);
-        Platform::Clock().Sleep(300);
+        Platform::Pause(300);
     }
+    FFlashingLeds = false;
+    if (std::exchange(FRefreshAfterFlash, false))
+        RefreshDriverAndList();
 }
 
 void TSelectDeviceDlg::RefreshDriverAndList() {
@@ -463,12 +468,20 @@ void TSelectDeviceDlg::RefreshDriverAndList() {
 }
 
 void TSelectDeviceDlg::FindDevicesTimerTimer() {
+    if (FFlashingLeds) {
+        FRefreshAfterFlash = true;
+        return;
+    }
     RefreshDriverAndList();
 }
 
 void TSelectDeviceDlg::WMDeviceChange() {
     if (FindDevicesTimer->isActive() || FSnapshot.ConnectStartTick != 0)
         return;
+    if (FFlashingLeds) {
+        FRefreshAfterFlash = true;
+        return;
+    }
     RefreshDriverAndList();
 }
 

@@ -54,6 +54,10 @@ public:
     // State of the awaited connection: -1 none, 0 just found, above 0 the
     // serial number of the device that is awaited.
     std::int32_t PendingSerial = -1;
+    // While the LEDs flash the window keeps painting; the driver that holds
+    // the flashing channel is refreshed only afterwards.
+    bool FFlashingLeds = false;
+    bool FRefreshAfterFlash = false;
     QString PendingName;
     std::int32_t DiscoveryHandle = 0;
 

@@ -14,6 +14,7 @@
 #include "editor/config_check.h"
 #include "platform/clock.h"
 #include "platform/device_lock.h"
+#include "platform/pause.h"
 #include "service/device_messages.h"
 #include "service/document_settings.h"
 #include "service/operation_display.h"
@@ -365,7 +366,7 @@ void TDeviceService::CycleStoredDevice(std::int32_t serial) {
         record->SetConnectRequest(0);
     FSnapshot.StoreRemoteDevices();
     // The library needs the time to drop the connection before it is renewed.
-    Platform::Clock().Sleep(5000);
+    Platform::Pause(5000);
     if (record)
         record->SetConnectRequest(1);
     FSnapshot.StoreRemoteDevices();
