@@ -7,6 +7,8 @@
 #   scripts/dev.sh tidy                        clang-tidy with the committed .clang-tidy over src/
 #   scripts/dev.sh test-asan                   the tests under AddressSanitizer + UBSan
 #   scripts/dev.sh test-tsan                   the threading tests under ThreadSanitizer
+#   scripts/dev.sh install-test                install into a temporary prefix, run the installed
+#                                              program, build and check the Debian package
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +17,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core
     libxml2-dev libssl-dev nlohmann-json3-dev
     clang libclang-rt-14-dev clang-format clang-tidy
+    desktop-file-utils appstream dpkg-dev file man-db
 )
 
 install_packages() {
@@ -87,8 +90,13 @@ test-tsan)
     build build-tsan -DNORVEL_TSAN=ON -DCMAKE_BUILD_TYPE=Debug
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" run_tests build-tsan -L threads
     ;;
+install-test)
+    install_packages
+    build build -DNORVEL_WERROR=ON
+    scripts/install-test.sh build
+    ;;
 *)
-    echo "usage: $0 start|test|fuzz|tidy|test-asan|test-tsan [arguments]" >&2
+    echo "usage: $0 start|test|fuzz|tidy|test-asan|test-tsan|install-test [arguments]" >&2
     exit 64
     ;;
 esac
