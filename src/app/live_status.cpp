@@ -4,8 +4,10 @@
 
 #include "app/main_form.h"
 #include "device/velm_flash.h"
+#include "platform/clock.h"
 #include "status/info_list.h"
 #include "status/info_page.h"
+#include "status/link_quality_history.h"
 #include "status/status_page.h"
 
 void TMainForm::BuildInfoList() {
@@ -62,6 +64,9 @@ void TMainForm::TimerLiveInfoTimer() {
         RoundTripText(live.RttSamples, LiveLinkInfo::SampleCount, RttMax, RttMin);
     if (!roundTrip.isEmpty())
         StatusPage->SetRoundTripTime(roundTrip);
+    StatusPage->AddLinkSample(LinkSample(std::int64_t(Platform::Clock().TickCount()),
+                                         live.NetworkState, live.Rssi, live.RttSamples,
+                                         LiveLinkInfo::SampleCount));
 
     if (!session->IsBusy())
         session->ReadLiveInfo(&FService.LiveInfo());

@@ -22,6 +22,7 @@
 #include "platform/window_message.h"
 #include "select/wrong_password_dialog.h"
 #include "status/info_page.h"
+#include "status/link_quality_plot.h"
 #include "status/status_page.h"
 #include "widgets/list_copy.h"
 #include "widgets/message_box_presenter.h"
@@ -252,6 +253,9 @@ void TMainForm::ApplicationEvents1Idle() {
 
 bool TMainForm::FormKeyDown(QKeyEvent* event) {
     if (IsKey(event, Qt::Key_C)) {
+        // The link quality plot copies its own ticks.
+        if (StatusPage->LinkQualityPlot->hasFocus())
+            return false;
         // Copying the information list wins over the focused control's copy.
         InfoPage->CopySelection();
         return true;

@@ -1,5 +1,7 @@
 #include "live_status.h"
 
+#include "status/link_quality_history.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -45,21 +47,41 @@ TSignalDisplay SignalDisplay(int rssi) {
     return display;
 }
 
-QString RoundTripText(const std::uint8_t* samples, int count, std::int32_t& rttMax,
-                      std::int32_t& rttMin) {
+std::optional<int> RoundTripAverage(const std::uint8_t* samples, int count) {
     int sum = 0;
     int valid = 0;
     while (valid < count && samples[valid] != 0) {
-        rttMax = std::max<std::int32_t>(rttMax, samples[valid]);
-        rttMin = std::min<std::int32_t>(rttMin, samples[valid]);
         sum += samples[valid];
         ++valid;
     }
     if (valid == 0)
-        return QString();
+        return std::nullopt;
     // Halves go to the even neighbour.
     const long average = std::lrint(double(sum) / valid);
     if (average == 0)
+        return std::nullopt;
+    return int(average);
+}
+
+QString RoundTripText(const std::uint8_t* samples, int count, std::int32_t& rttMax,
+                      std::int32_t& rttMin) {
+    for (int index = 0; index < count && samples[index] != 0; ++index) {
+        rttMax = std::max<std::int32_t>(rttMax, samples[index]);
+        rttMin = std::min<std::int32_t>(rttMin, samples[index]);
+    }
+    const std::optional<int> average = RoundTripAverage(samples, count);
+    if (!average)
         return QString();
-    return QStringLiteral("%1 ms (%2/%3) (max/min)").arg(average).arg(rttMax).arg(rttMin);
+    return QStringLiteral("%1 ms (%2/%3) (max/min)").arg(*average).arg(rttMax).arg(rttMin);
+}
+
+TLinkSample LinkSample(std::int64_t timeMs, int state, int rssi, const std::uint8_t* rttSamples,
+                       int count) {
+    TLinkSample sample;
+    sample.TimeMs = timeMs;
+    sample.State = state;
+    if (!SignalDisplay(rssi).Text.isEmpty())
+        sample.SignalDbm = rssi;
+    sample.RoundTripMs = RoundTripAverage(rttSamples, count);
+    return sample;
 }

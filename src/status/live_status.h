@@ -3,6 +3,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+
+struct TLinkSample;
 
 // The text of a connection state code; "-" for a code without one.
 QString ConnectionStateText(int code);
@@ -19,8 +22,17 @@ struct TSignalDisplay {
 };
 TSignalDisplay SignalDisplay(int rssi);
 
+// The average of the round-trip samples (ms, 0 = none; the valid ones
+// first), rounded as the round-trip text rounds it; none without a sample.
+std::optional<int> RoundTripAverage(const std::uint8_t* samples, int count);
+
 // The round-trip text from the samples (ms, 0 = none; the valid ones first),
 // keeping the extremes of all samples seen. Empty when the samples give no
 // new text (no first sample, or an average of 0).
 QString RoundTripText(const std::uint8_t* samples, int count, std::int32_t& rttMax,
                       std::int32_t& rttMin);
+
+// The link quality plot's tick: the state, the signal when the page shows a
+// value for it, the round trip when the samples give one.
+TLinkSample LinkSample(std::int64_t timeMs, int state, int rssi, const std::uint8_t* rttSamples,
+                       int count);

@@ -1,5 +1,6 @@
 #include "status_page.h"
 
+#include "status/link_quality_plot.h"
 #include "status/live_status.h"
 #include "widgets/named_widget.h"
 #include "widgets/progress_bar.h"
@@ -60,10 +61,17 @@ TStatusPage::TStatusPage(QWidget* parent) : QWidget(parent) {
     connection->addRow(QStringLiteral("Roundtrip Time"), StaticTextRoundtripTime);
     connection->addRow(QStringLiteral("Signal Strength"), signalRow);
 
+    GroupBoxLinkQuality =
+        Named(new QGroupBox(QStringLiteral(" Link Quality ")), "GroupBoxLinkQuality");
+    LinkQualityPlot = Named(new TLinkQualityPlot, "LinkQualityPlot");
+    auto* linkQuality = new QVBoxLayout(GroupBoxLinkQuality);
+    linkQuality->addWidget(LinkQualityPlot);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBoxCurrentSettings);
     layout->addWidget(GroupBoxConnection);
-    layout->addStretch(1);
+    // The plot takes the room the page has left.
+    layout->addWidget(GroupBoxLinkQuality, 1);
 }
 
 void TStatusPage::Reset() {
@@ -76,6 +84,7 @@ void TStatusPage::Reset() {
     SignalStLabel2->clear();
     ProgressBarSigStrength->setRange(-80, -35);
     ProgressBarSigStrength->setValue(-80);
+    LinkQualityPlot->Clear();
 }
 
 void TStatusPage::ShowCurrentSettings(const QString& ssid, const QString& mode,
@@ -125,4 +134,8 @@ void TStatusPage::ShowSignal(const TSignalDisplay& signal) {
         break;
     }
     SignalStLabel2->setText(signal.Text);
+}
+
+void TStatusPage::AddLinkSample(const TLinkSample& sample) {
+    LinkQualityPlot->AddSample(sample);
 }

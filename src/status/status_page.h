@@ -5,7 +5,9 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class TLinkQualityPlot;
 class TProgressBar;
+struct TLinkSample;
 struct TSignalDisplay;
 
 // The Status page: the settings the device uses and the live link quality.
@@ -28,6 +30,8 @@ public:
     void SetRoundTripTime(const QString& text);
     // The signal strength bar and its text.
     void ShowSignal(const TSignalDisplay& signal);
+    // A live tick for the link quality plot.
+    void AddLinkSample(const TLinkSample& sample);
 
     QGroupBox* GroupBoxCurrentSettings;
     QLineEdit* FPConnectEdit;
@@ -42,4 +46,6 @@ public:
     QLabel* StaticTextRoundtripTime;
     TProgressBar* ProgressBarSigStrength;
     QLabel* SignalStLabel2;
+    QGroupBox* GroupBoxLinkQuality;
+    TLinkQualityPlot* LinkQualityPlot;
 };
