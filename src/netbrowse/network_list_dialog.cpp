@@ -5,6 +5,7 @@
 #include "device/session_wait.h"
 #include "device/velm_flash.h"
 #include "device/wireless_network.h"
+#include "netbrowse/signal_sparkline.h"
 #include "platform/clock.h"
 #include "status/rssi_box_filter.h"
 #include "widgets/list_copy.h"
@@ -174,12 +175,18 @@ void TFormNetworkList::BuildLayout() {
     ListViewDetails->setColumnWidth(1, 170);
     ListViewNetworks->setAccessibleName(QStringLiteral("Available networks"));
     ListViewDetails->setAccessibleName(QStringLiteral("Details of the selected network"));
+    SignalSparkline = Named(new TSignalSparkline, "SignalSparkline");
+    auto* details = new QWidget;
+    auto* detailsLayout = new QVBoxLayout(details);
+    detailsLayout->setContentsMargins(0, 0, 0, 0);
+    detailsLayout->addWidget(ListViewDetails, 1);
+    detailsLayout->addWidget(SignalSparkline);
 
     GroupBoxNetworks =
         Named(new QGroupBox(QStringLiteral(" Currently Available  Networks")), "GroupBoxNetworks");
     Splitter1 = Named(new QSplitter(Qt::Horizontal), "Splitter1");
     Splitter1->addWidget(ListViewNetworks);
-    Splitter1->addWidget(ListViewDetails);
+    Splitter1->addWidget(details);
     Splitter1->setChildrenCollapsible(false);
     auto* groupLayout = new QVBoxLayout(GroupBoxNetworks);
     groupLayout->addWidget(Splitter1);
@@ -335,6 +342,8 @@ void TFormNetworkList::ScanNetworks() {
             RestoreCursor();
             StatusPanel->clear();
             Scanning = false;
+            // A scan that did not hear the selected network shows its gap.
+            ShowSignalHistory();
         });
         RunScanCycle(*BrowserSession);
     }
@@ -353,6 +362,7 @@ void TFormNetworkList::RunScanCycle(TVelmFlash& session) {
     const std::int32_t started = session.LastStatus();
     if (started != NVR_OK && started != NVR_ERR_NO_RESULT)
         return;
+    SignalHistory.BeginScan();
 
     int requests = RequestBudget;
     int results = ResultBudget;
@@ -415,6 +425,11 @@ void TFormNetworkList::SetSignal(QTreeWidgetItem* row, std::int8_t rssi) {
 }
 
 void TFormNetworkList::MergeNetwork(std::unique_ptr<TWirelessNetwork> network) {
+    // A reading of 0 is none; the others as the list shows them.
+    SignalHistory.Heard(network->MacAddressText(),
+                        network->Rssi == 0
+                            ? std::nullopt
+                            : std::optional<int>(SignalFilter(network->Rssi).GetAverage()));
     TNetworkItem* found = nullptr;
     for (int index = 0; index < ListViewNetworks->topLevelItemCount() && !found; ++index) {
         auto* row = static_cast<TNetworkItem*>(ListViewNetworks->topLevelItem(index));
@@ -447,6 +462,7 @@ void TFormNetworkList::AddDetail(const QString& item, const QString& value) {
 }
 
 void TFormNetworkList::ListViewNetworksClick() {
+    ShowSignalHistory();
     const TWirelessNetwork* network = RowNetwork(SelectedRow());
     if (!network) {
         ListViewDetails->clear();
@@ -478,6 +494,16 @@ void TFormNetworkList::ListViewNetworksClick() {
     }
     ListViewDetails->setUpdatesEnabled(true);
     ButtonSelect->setEnabled(true);
+}
+
+void TFormNetworkList::ShowSignalHistory() {
+    const TWirelessNetwork* network = RowNetwork(SelectedRow());
+    if (!network) {
+        SignalSparkline->SetSignals({}, QStringLiteral("No network selected."));
+        return;
+    }
+    const QString address = network->MacAddressText();
+    SignalSparkline->SetSignals(SignalHistory.Signals(address), SignalHistory.Summary(address));
 }
 
 void TFormNetworkList::ListViewNetworksSelectItem() {

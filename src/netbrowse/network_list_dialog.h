@@ -1,5 +1,7 @@
 #pragma once
 
+#include "netbrowse/scan_signal_history.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QList>
@@ -19,6 +21,7 @@ class QStatusBar;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TSignalSparkline;
 class TVelmFlash;
 class TWirelessNetwork;
 
@@ -49,6 +52,8 @@ public:
     QSplitter* Splitter1 = nullptr;
     QTreeWidget* ListViewNetworks = nullptr;
     QTreeWidget* ListViewDetails = nullptr;
+    // Below the details: the selected network's signal over this window's scans.
+    TSignalSparkline* SignalSparkline = nullptr;
     QCheckBox* CheckBoxAutoUpdate = nullptr;
     QPushButton* ButtonUpdate = nullptr;
     QCheckBox* CheckBoxActiveScan = nullptr;
@@ -72,6 +77,8 @@ public:
     bool FirstTick = true;
     bool Scanning = false;
     bool NetworkChosen = false;
+    // Every network's signal per scan since the window opened.
+    TScanSignalHistory SignalHistory;
 
     void SetSession(TVelmFlash* session) { BrowserSession = session; }
     void SetRegionCode(std::int32_t code) { RegionCode = code; }
@@ -133,6 +140,8 @@ private:
     void SetRowImage(QTreeWidgetItem* row, int column, int image);
     void SetSignal(QTreeWidgetItem* row, std::int8_t rssi);
     void AddDetail(const QString& item, const QString& value);
+    // The selected network's signal per scan in the sparkline.
+    void ShowSignalHistory();
     QTreeWidgetItem* SelectedRow() const;
     // Closes the window with the current result unless the close query keeps
     // it open.

@@ -10,6 +10,7 @@
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 #include "netbrowse/network_list_dialog.h"
+#include "netbrowse/signal_sparkline.h"
 #include "platform/clock.h"
 #include "status/rssi_box_filter.h"
 #include "widgets/screen_cursor.h"
@@ -399,6 +400,51 @@ private slots:
         QCOMPARE(Image(row, 1), image);
         form->ListViewNetworks->setCurrentItem(row);
         QCOMPARE(Detail("Signal Strength"), shown);
+    }
+
+    // The sparkline below the details follows the selected network over the
+    // scans of this window: a gap where a scan did not hear it or heard it
+    // without a reading, the readings as the list shows them.
+    void signalPerScanOfTheSelectedNetwork() {
+        QVERIFY(UseFake());
+        using TSignals = QList<std::optional<int>>;
+        Queue("Alpha", 1, -60);
+        Queue("Beta", 2, -70);
+        QueueEnd();
+        ShowForm();
+        QVERIFY(form->SignalSparkline->Signals().isEmpty()); // nothing selected
+        QCOMPARE(form->SignalSparkline->accessibleName(),
+                 QStringLiteral("Signal of the selected network per scan"));
+        form->ListViewNetworks->setCurrentItem(Row("Alpha"));
+        QCOMPARE(form->SignalSparkline->Signals(), (TSignals{-60}));
+
+        Queue("Alpha", 1, -20); // stronger than the band the list shows
+        QueueEnd();             // Beta not heard
+        form->ButtonUpdate->click();
+        Queue("Beta", 2, -75);
+        Queue("Alpha", 1, 0); // no reading
+        QueueEnd();
+        QTest::keyClick(form->ListViewNetworks, Qt::Key_F5);
+        QCOMPARE(form->SignalSparkline->Signals(), (TSignals{-60, -35, std::nullopt}));
+        QCOMPARE(
+            form->SignalSparkline->accessibleDescription(),
+            QStringLiteral(
+                "No reading in the last scan. Over 3 scans: -60 to -35 dBm, no reading in 1."));
+
+        form->ListViewNetworks->setCurrentItem(Row("Beta"));
+        QCOMPARE(form->SignalSparkline->Signals(), (TSignals{-70, std::nullopt, -75}));
+        // A scan that does not hear the selected network shows its gap once
+        // the scan is over; a refused scan start is no scan.
+        QueueEnd();
+        form->ButtonUpdate->click();
+        QCOMPARE(form->SignalSparkline->Signals(),
+                 (TSignals{-70, std::nullopt, -75, std::nullopt}));
+        fake.SetStatus("nvrWlanStartScan", NVR_ERR_BUSY);
+        form->ButtonUpdate->click();
+        QCOMPARE(form->SignalSparkline->Signals().size(), 4);
+
+        form->ListViewNetworks->clearSelection();
+        QVERIFY(form->SignalSparkline->Signals().isEmpty());
     }
 
     void signalImageBands_data() {
