@@ -35,7 +35,7 @@ struct TLinkStateMark {
 // quality plot draws, its tooltip tells and Ctrl+C copies. No widgets.
 class TLinkQualityHistory {
 public:
-    static constexpr std::int64_t WindowMs = 10 * 60 * 1000;
+    static constexpr std::int64_t WindowMs = std::int64_t(10) * 60 * 1000;
     // Ticks further apart than this are not joined by a line: the ticks
     // between them never came (the page was not updated meanwhile).
     static constexpr std::int64_t MaxSpacingMs = 3000;

@@ -44,10 +44,12 @@ QFont MarkFont(const QFont& base) {
     return font;
 }
 
+// "-10 min" at the left end, bare minutes further right, "now" at the right.
 QString TimeLabel(int step, int steps) {
     if (step == steps)
         return QStringLiteral("now");
-    return QStringLiteral("-%1 min").arg((steps - step) * TimeStepMs / 60000);
+    const int minutes = (steps - step) * TimeStepMs / 60000;
+    return step == 0 ? QStringLiteral("-%1 min").arg(minutes) : QStringLiteral("-%1").arg(minutes);
 }
 
 } // namespace
@@ -55,6 +57,7 @@ QString TimeLabel(int step, int steps) {
 TLinkQualityPlot::TLinkQualityPlot(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    // The plot paints all of itself, so that a tick repaints nothing under it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("Link quality over the last 10 minutes"));
     setAccessibleDescription(FHistory.Summary());
@@ -156,13 +159,12 @@ void TLinkQualityPlot::RenderBackground() {
     const qreal ratio = devicePixelRatioF();
     FBackground = QPixmap(size() * ratio);
     FBackground.setDevicePixelRatio(ratio);
-    FBackground.fill(palette().color(QPalette::Window));
+    FBackground.fill(palette().color(QPalette::Base));
 
     QPainter painter(&FBackground);
     painter.setFont(font());
     const QFontMetricsF metrics(font());
     const QRectF area = PlotArea();
-    painter.fillRect(area, palette().color(QPalette::Base));
 
     // The grid: the value axes share their lines, the time axis has one
     // every two minutes.
@@ -180,6 +182,7 @@ void TLinkQualityPlot::RenderBackground() {
     }
     painter.setPen(QPen(palette().color(QPalette::Mid), 0));
     painter.drawRect(area);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 
     // The signal axis in the colour of its series.
     const double half = metrics.ascent() / 2 - 1;

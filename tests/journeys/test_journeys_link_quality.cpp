@@ -55,8 +55,9 @@ QList<std::size_t> Ticks(const TLinkQualityPlot* plot, const TPredicate& conditi
     return ticks;
 }
 
-// The point of the signal line drawn for a tick.
-std::optional<QPointF> SignalPoint(const TLinkQualityPlot* plot, std::size_t tick) {
+// The point of the signal line drawn for a tick; outside the plot when the
+// tick has none.
+QPointF SignalPoint(const TLinkQualityPlot* plot, std::size_t tick) {
     // The lines hold the ticks with a reading in order.
     std::size_t withReading = 0;
     for (std::size_t index = 0; index < tick; ++index)
@@ -66,7 +67,7 @@ std::optional<QPointF> SignalPoint(const TLinkQualityPlot* plot, std::size_t tic
             return line[qsizetype(withReading)];
         withReading -= std::size_t(line.size());
     }
-    return std::nullopt;
+    return {-1, -1};
 }
 
 // What the user reads when resting the mouse on a point of the plot.
@@ -138,11 +139,11 @@ private slots:
         const QList<std::size_t> medium = Ticks(plot, Signal(-60));
         QVERIFY(strong.size() >= PhaseTicks && weak.size() >= PhaseTicks &&
                 medium.size() >= PhaseTicks);
-        const double yStrong = SignalPoint(plot, strong.first())->y();
-        const double yWeak = SignalPoint(plot, weak.first())->y();
-        const double yMedium = SignalPoint(plot, medium.first())->y();
+        const double yStrong = SignalPoint(plot, strong.first()).y();
+        const double yWeak = SignalPoint(plot, weak.first()).y();
+        const double yMedium = SignalPoint(plot, medium.first()).y();
         for (const std::size_t tick : strong)
-            QCOMPARE(SignalPoint(plot, tick)->y(), yStrong);
+            QCOMPARE(SignalPoint(plot, tick).y(), yStrong);
         const QRectF area = plot->PlotArea();
         QVERIFY(area.contains(QPointF(area.center().x(), yStrong)) && yStrong < yMedium &&
                 yMedium < yWeak);
@@ -151,8 +152,8 @@ private slots:
         // The newest tick at the right edge, the ticks in time order, the
         // lost ones between two lines.
         QCOMPARE(lines.last().last().x(), area.right());
-        const double lostStartX = SignalPoint(plot, lostTicks.first() - 1)->x();
-        const double lostEndX = SignalPoint(plot, lostTicks.last() + 1)->x();
+        const double lostStartX = SignalPoint(plot, lostTicks.first() - 1).x();
+        const double lostEndX = SignalPoint(plot, lostTicks.last() + 1).x();
         for (const QPolygonF& line : lines) {
             for (qsizetype point = 1; point < line.size(); ++point)
                 QVERIFY(line[point].x() > line[point - 1].x());
@@ -160,7 +161,7 @@ private slots:
         }
         // Drawn in the signal's colour: blue, over the orange round trip.
         const QImage drawn = plot->grab().toImage();
-        const QPointF weakMiddle = *SignalPoint(plot, weak[weak.size() / 2]);
+        const QPointF weakMiddle = SignalPoint(plot, weak[weak.size() / 2]);
         // The pixel the point lies in.
         const QColor pixel =
             drawn.pixelColor(int(std::floor(weakMiddle.x())), int(std::floor(weakMiddle.y())));
@@ -199,13 +200,13 @@ private slots:
         TUser::Press(plot, Qt::Key_C, Qt::ControlModifier);
         const QStringList rows =
             QGuiApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(rows.first(), QStringLiteral("Time\tSignal (dBm)\tRound trip (ms)\tState"));
+        QCOMPARE(rows.value(0), QStringLiteral("Time\tSignal (dBm)\tRound trip (ms)\tState"));
         QCOMPARE(std::size_t(rows.size() - 1), history.Size());
         const QRegularExpression time(
             QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
         QString previousTime;
         for (std::size_t tick = 0; tick < history.Size(); ++tick) {
-            const QStringList cells = rows[qsizetype(tick + 1)].split(QLatin1Char('\t'));
+            const QStringList cells = rows[qsizetype(tick) + 1].split(QLatin1Char('\t'));
             QCOMPARE(cells.size(), 4);
             QVERIFY2(time.match(cells[0]).hasMatch(), qPrintable(cells[0]));
             QVERIFY(cells[0] >= previousTime);

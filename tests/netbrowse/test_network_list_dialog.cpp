@@ -144,7 +144,7 @@ class TestNetworkListDialog : public QObject {
 
     // Runs once when the network list gets its n-th row, from the next
     // round of messages, as a user's action during the scan would.
-    void WhenRows(int count, std::function<void()> action) {
+    void WhenRows(int count, const std::function<void()>& action) {
         auto* model = form->ListViewNetworks->model();
         auto fired = std::make_shared<bool>(false);
         connect(model, &QAbstractItemModel::rowsInserted, form.get(), [=, this] {

@@ -15,7 +15,7 @@ using TRuns = QList<QPair<int, int>>;
 
 namespace {
 
-constexpr std::int64_t Minute = 60 * 1000;
+constexpr std::int64_t Minute = 60000;
 
 TLinkSample Sample(std::int64_t timeMs, std::optional<int> signal = -50,
                    std::optional<int> roundTrip = 4, int state = 10) {
