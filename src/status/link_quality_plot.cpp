@@ -71,9 +71,14 @@ TLinkQualityPlot::TLinkQualityPlot(QWidget* parent) : QWidget(parent) {
 }
 
 void TLinkQualityPlot::AddSample(const TLinkSample& sample) {
+    const bool stateChanged = !FHistory.IsEmpty() && FHistory.Latest().State != sample.State;
     FHistory.Add(sample);
     FTripMax = FHistory.RoundTripAxisMax();
-    setAccessibleDescription(FHistory.Summary());
+    // A screen reader speaks a new description of the focused control: with
+    // the focus here, only a change of the connection state is worth that;
+    // the description is brought up to date again when the focus comes.
+    if (!hasFocus() || stateChanged)
+        setAccessibleDescription(FHistory.Summary());
     update();
 }
 
@@ -394,6 +399,11 @@ void TLinkQualityPlot::leaveEvent(QEvent* event) {
         update();
     }
     QWidget::leaveEvent(event);
+}
+
+void TLinkQualityPlot::focusInEvent(QFocusEvent* event) {
+    setAccessibleDescription(FHistory.Summary());
+    QWidget::focusInEvent(event);
 }
 
 void TLinkQualityPlot::keyPressEvent(QKeyEvent* event) {
