@@ -6,6 +6,7 @@
 #include "device/device_libraries.h"
 #include "device/device_text.h"
 #include "platform/clock.h"
+#include "platform/pause.h"
 #include "platform/window_message.h"
 
 #include <chrono>
@@ -388,6 +389,8 @@ void TWorkThread::Stop() {
     FCore->Terminated = true;
     FCore->QuitPending = true;
     FCore->Changed.notify_all();
+    // A worker inside a device call ends with the call: this waits for it.
+    const Platform::GuiStalls::TDeviceCallTimer waiting("(end of a session's worker)");
     const std::uint64_t start = Platform::Clock().TickCount();
     while (!FCore->ThreadEnded && Platform::Clock().TickCount() - start < StopLimitMs)
         FCore->Changed.wait_for(lock, std::chrono::milliseconds(1));

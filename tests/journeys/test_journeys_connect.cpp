@@ -12,7 +12,9 @@
 #include "platform/window_message.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -279,6 +281,43 @@ private slots:
         QCoreApplication::sendPostedEvents();
         QVERIFY(!user.Box(QStringLiteral("The device was removed")).has_value());
         QVERIFY(user.Window()->isVisible());
+    }
+
+    // While the LEDs of the chosen device flash, the window keeps working and
+    // another device goes: the list follows once the flashing is over, and
+    // the flashing channel is never pulled from under it.
+    void deviceGoesWhileTheLedsFlash() {
+        TUser user;
+        user.SetProgramTimeFactor(10);
+        std::size_t flashes = 0;
+        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [&](QDialog* dialog) {
+            QVERIFY(TUser::WaitUntil([&] { return TUser::DeviceRow(dialog, UsbBlank); }));
+            auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("DeviceList"));
+            QTreeWidgetItem* row = TUser::DeviceRow(dialog, UsbNoPassword);
+            TUser::ClickRow(list, row);
+            // The right click, as the system reports it.
+            const QPoint at = list->visualItemRect(row).center();
+            QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at,
+                                         list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &rightClick);
+            auto* menu = dialog->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+            QVERIFY(TUser::WaitUntil([&] { return menu->isVisible(); }));
+            QTimer::singleShot(0, [&user] {
+                user.World().ChangeDevice(UsbBlank,
+                                          [](Devsim::TDevice& device) { device.Plugged = false; });
+                Platform::BroadcastDeviceChange();
+            });
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                              menu->actionGeometry(menu->actions().first()).center());
+            flashes = user.World().Device(UsbNoPassword).Flashes.size();
+            QVERIFY(
+                TUser::WaitUntil([&] { return TUser::DeviceRow(dialog, UsbBlank) == nullptr; }));
+            TUser::ChooseDevice(dialog, UsbNoPassword);
+        });
+        user.Start();
+        QVERIFY(TUser::WaitUntil([&] { return user.Connected(); }, Patience));
+        // Five times on and off.
+        QCOMPARE(flashes, std::size_t(10));
     }
 
     // Another device goes while the chosen one is probed: the chosen device
