@@ -73,8 +73,7 @@ int TLinkQualityHistory::RoundTripAxisMax() const {
     for (const TLinkSample& sample : FSamples)
         if (sample.RoundTripMs)
             largest = std::max(largest, *sample.RoundTripMs);
-    // Each divides into the axis' four steps evenly.
-    for (const int top : {8, 20, 40, 60, 100, 200, 300})
+    for (const int top : RoundTripAxisTops)
         if (largest <= top)
             return top;
     return (largest + 99) / 100 * 100;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -66,7 +67,9 @@ public:
     // of joined ticks: a time inside a gap has none.
     std::optional<std::size_t> Nearest(std::int64_t timeMs) const;
     // The top of the round-trip axis: a round value at or above every round
-    // trip in the window.
+    // trip in the window; one of these, or whole hundreds beyond them. Each
+    // divides into the axis' four steps evenly.
+    static constexpr std::array<int, 7> RoundTripAxisTops{8, 20, 40, 60, 100, 200, 300};
     int RoundTripAxisMax() const;
 
     // The time of day at a program time, so that program time can be shown.

@@ -115,6 +115,11 @@ void TLinkQualityPlot::Measure() {
     FBackground = QPixmap();
     FMarkLabels.clear();
     FTripLabels.clear();
+    // The labels of the usual axes are laid out now, not on the tick that
+    // first needs them.
+    for (const int top : TLinkQualityHistory::RoundTripAxisTops)
+        for (int step = 0; step <= SignalSteps; ++step)
+            RoundTripLabel(step * top / SignalSteps);
 }
 
 QRectF TLinkQualityPlot::PlotArea() const {
@@ -227,18 +232,22 @@ void TLinkQualityPlot::RenderBackground() {
     }
 }
 
+const QStaticText& TLinkQualityPlot::RoundTripLabel(int value) const {
+    auto label = FTripLabels.find(value);
+    if (label == FTripLabels.end()) {
+        label = FTripLabels.insert(value, QStaticText(QString::number(value)));
+        label->prepare(QTransform(), font());
+    }
+    return *label;
+}
+
 void TLinkQualityPlot::DrawRoundTripAxis(QPainter& painter) const {
     const QRectF area = PlotArea();
     painter.setPen(RoundTripColor);
     for (int step = 0; step <= SignalSteps; ++step) {
-        const int value = step * FTripMax / SignalSteps;
-        auto label = FTripLabels.find(value);
-        if (label == FTripLabels.end()) {
-            label = FTripLabels.insert(value, QStaticText(QString::number(value)));
-            label->prepare(QTransform(), font());
-        }
+        const QStaticText& label = RoundTripLabel(step * FTripMax / SignalSteps);
         const double y = area.bottom() - step * area.height() / SignalSteps;
-        painter.drawStaticText(QPointF(area.right() + 4, y - label->size().height() / 2), *label);
+        painter.drawStaticText(QPointF(area.right() + 4, y - label.size().height() / 2), label);
     }
 }
 

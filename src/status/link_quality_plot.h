@@ -78,6 +78,7 @@ private:
     void RenderBackground();
     // The round-trip axis' labels, which follow the largest round trip.
     void DrawRoundTripAxis(QPainter& painter) const;
+    const QStaticText& RoundTripLabel(int value) const;
     void DrawStateMarks(QPainter& painter) const;
     // A state mark's label, drawn once for each state.
     const QPixmap& MarkLabel(int state) const;
