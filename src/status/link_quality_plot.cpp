@@ -61,12 +61,12 @@ TLinkQualityPlot::TLinkQualityPlot(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("Link quality over the last 10 minutes"));
     setAccessibleDescription(FHistory.Summary());
-    FMarkFont = MarkFont(font());
     FTripMax = FHistory.RoundTripAxisMax();
     // The tooltip and the copied text tell the time of day of program time.
     FHistory.SetWallClock(std::int64_t(Platform::Clock().TickCount()),
                           QDateTime::currentDateTime());
     FRunPoints.reserve(TLinkQualityHistory::MaxSamples);
+    PrepareLabels();
     Measure();
 }
 
@@ -113,6 +113,10 @@ void TLinkQualityPlot::Measure() {
     FArea = QRectF(margins.Left, margins.Top, width() - margins.Left - margins.Right,
                    height() - margins.Top - margins.Bottom);
     FBackground = QPixmap();
+}
+
+void TLinkQualityPlot::PrepareLabels() {
+    FMarkFont = MarkFont(font());
     FMarkLabels.clear();
     FTripLabels.clear();
     // The labels of the usual axes are laid out now, not on the tick that
@@ -252,8 +256,13 @@ void TLinkQualityPlot::DrawRoundTripAxis(QPainter& painter) const {
 }
 
 void TLinkQualityPlot::paintEvent(QPaintEvent* /*event*/) {
-    if (FBackground.isNull() || FBackground.deviceIndependentSize().toSize() != size())
+    if (FBackground.isNull() || FBackground.deviceIndependentSize().toSize() != size() ||
+        FBackground.devicePixelRatio() != devicePixelRatioF()) {
+        // Another screen: the state labels are drawn anew for it too.
+        if (!FBackground.isNull() && FBackground.devicePixelRatio() != devicePixelRatioF())
+            FMarkLabels.clear();
         RenderBackground();
+    }
     QPainter painter(this);
     painter.drawPixmap(0, 0, FBackground);
     DrawRoundTripAxis(painter);
@@ -436,7 +445,7 @@ void TLinkQualityPlot::resizeEvent(QResizeEvent* event) {
 void TLinkQualityPlot::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange ||
         event->type() == QEvent::StyleChange) {
-        FMarkFont = MarkFont(font());
+        PrepareLabels();
         Measure();
     }
     QWidget::changeEvent(event);

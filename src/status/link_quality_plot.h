@@ -65,6 +65,8 @@ private:
     TMargins Margins() const;
     // The plot area is measured once for each size and font.
     void Measure();
+    // The label texts, laid out once for each font.
+    void PrepareLabels();
     double X(std::int64_t timeMs) const;
     double Y(TLinkValue series, int value) const;
     // Calls draw(points, count) for each run of joined ticks with a value;
