@@ -73,10 +73,11 @@ int TLinkQualityHistory::RoundTripAxisMax() const {
     for (const TLinkSample& sample : FSamples)
         if (sample.RoundTripMs)
             largest = std::max(largest, *sample.RoundTripMs);
+    // Above the largest, so that its line does not run along the frame.
     for (const int top : RoundTripAxisTops)
-        if (largest <= top)
+        if (largest < top)
             return top;
-    return (largest + 99) / 100 * 100;
+    return largest / 100 * 100 + 100;
 }
 
 void TLinkQualityHistory::SetWallClock(std::int64_t timeMs, const QDateTime& wall) {

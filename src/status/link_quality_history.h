@@ -66,8 +66,8 @@ public:
     // The tick nearest to a time, if one lies within half the largest spacing
     // of joined ticks: a time inside a gap has none.
     std::optional<std::size_t> Nearest(std::int64_t timeMs) const;
-    // The top of the round-trip axis: a round value at or above every round
-    // trip in the window; one of these, or whole hundreds beyond them. Each
+    // The top of the round-trip axis: a round value above every round trip
+    // in the window; one of these, or whole hundreds beyond them. Each
     // divides into the axis' four steps evenly.
     static constexpr std::array<int, 7> RoundTripAxisTops{8, 20, 40, 60, 100, 200, 300};
     int RoundTripAxisMax() const;

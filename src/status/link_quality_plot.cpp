@@ -322,25 +322,33 @@ const QPixmap& TLinkQualityPlot::MarkLabel(int state) const {
 void TLinkQualityPlot::DrawStateMarks(QPainter& painter) const {
     const std::vector<TLinkStateMark> marks = FHistory.StateMarks();
     const QRectF area = PlotArea();
-    // Two rows of labels; where a label fits in neither, the tooltip of the
-    // ticks tells the state.
-    std::array<double, 2> rowEnd{area.left() - 1e9, area.left() - 1e9};
+    const auto lineX = [this](const TLinkStateMark& mark) {
+        return std::round(X(mark.TimeMs)) + 0.5;
+    };
     for (const TLinkStateMark& mark : marks) {
-        const double x = std::round(X(mark.TimeMs)) + 0.5;
         painter.setPen(QPen(MarkColor(mark.State), 0, Qt::DashLine));
-        painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
-
-        const QPixmap& label = MarkLabel(mark.State);
+        painter.drawLine(QPointF(lineX(mark), area.top()), QPointF(lineX(mark), area.bottom()));
+    }
+    // The labels over the lines, the newest first, each right of its line
+    // where it fits, else left of it, in the first of three rows where it
+    // overlaps no other; where none has room, the tooltip of the ticks tells
+    // the state.
+    std::array<double, 3> rowStart{};
+    rowStart.fill(area.right() + 1e9);
+    for (auto mark = marks.rbegin(); mark != marks.rend(); ++mark) {
+        const QPixmap& label = MarkLabel(mark->State);
         const QSizeF size = label.deviceIndependentSize();
+        const double x = lineX(*mark);
         double left = x + 2;
         if (left + size.width() > area.right())
-            left = x - 2 - size.width();
-        for (std::size_t row = 0; row < rowEnd.size(); ++row) {
-            if (left <= rowEnd[row] + 4)
+            left = std::max(area.left() + 1, x - 2 - size.width());
+        for (std::size_t row = 0; row < rowStart.size(); ++row) {
+            if (left + size.width() + 4 > rowStart[row])
                 continue;
-            const QPointF at(std::round(left), area.top() + 2 + double(row) * (size.height() + 2));
-            painter.drawPixmap(at, label);
-            rowEnd[row] = at.x() + size.width();
+            painter.drawPixmap(
+                QPointF(std::round(left), area.top() + 2 + double(row) * (size.height() + 2)),
+                label);
+            rowStart[row] = left;
             break;
         }
     }

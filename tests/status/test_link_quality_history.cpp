@@ -161,11 +161,12 @@ private slots:
         QTest::addColumn<QList<int>>("roundTrips");
         QTest::addColumn<int>("top");
         QTest::newRow("none") << QList<int>{} << 8;
-        QTest::newRow("a few ms") << QList<int>{2, 7, 8} << 8;
-        QTest::newRow("one above") << QList<int>{3, 9} << 20;
+        QTest::newRow("a few ms") << QList<int>{2, 7, 3} << 8;
+        QTest::newRow("on the top: the next") << QList<int>{3, 8} << 20;
         QTest::newRow("a retransmission") << QList<int>{4, 37} << 40;
         QTest::newRow("slow") << QList<int>{41, 99} << 100;
         QTest::newRow("the largest sample") << QList<int>{255} << 300;
+        QTest::newRow("beyond the steps") << QList<int>{300} << 400;
     }
     void roundTripAxisCoversTheLargest() {
         QFETCH(QList<int>, roundTrips);
