@@ -60,6 +60,11 @@ void Pause(std::uint32_t milliseconds) {
     }
 }
 
+void ProcessEventsWithoutInput() {
+    if (OnGuiThread())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 namespace GuiStalls {
 
 void Enable() {

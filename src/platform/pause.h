@@ -12,6 +12,10 @@ namespace Platform {
 // and in a program without windows, it is the clock's plain pause.
 void Pause(std::uint32_t milliseconds);
 
+// On the GUI thread, processes the events that are due except user input,
+// for a wait that is to keep the windows painting; elsewhere nothing.
+void ProcessEventsWithoutInput();
+
 // How long the GUI thread went without processing its events, for the
 // benchmark that watches it. Off (and free) unless turned on; device calls
 // are timed only when it is on before the device libraries are loaded.

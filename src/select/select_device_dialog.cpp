@@ -77,6 +77,11 @@ TSelectDeviceDlg::TSelectDeviceDlg(TDeviceSnapshot& snapshot, bool anyDevice, QW
 
 TSelectDeviceDlg::~TSelectDeviceDlg() {
     qApp->removeEventFilter(this);
+    // The windows keep painting while the last probes end; nothing of this
+    // dialog runs meanwhile.
+    FRetireTimer->stop();
+    FindDevicesTimer->stop();
+    delete findChild<Platform::TDeviceChangeNotifier*>();
     ReleaseIdleProbeSessions(true);
 }
 
@@ -630,8 +635,10 @@ void TSelectDeviceDlg::ReleaseIdleProbeSessions(bool waitForAll) {
         bool busy = (*it)->IsBusy();
         if (busy && waitForAll) {
             const std::uint64_t start = Platform::Clock().TickCount();
-            while (busy && Platform::Clock().TickCount() - start <= 5000)
+            while (busy && Platform::Clock().TickCount() - start <= 5000) {
+                Platform::ProcessEventsWithoutInput();
                 busy = (*it)->IsBusy();
+            }
         }
         // A session released while its worker still runs keeps its state
         // until the worker ends.
