@@ -7,6 +7,7 @@
 #include "device/wireless_network.h"
 #include "netbrowse/signal_sparkline.h"
 #include "platform/clock.h"
+#include "platform/pause.h"
 #include "status/rssi_box_filter.h"
 #include "widgets/list_copy.h"
 #include "widgets/named_widget.h"
@@ -385,7 +386,7 @@ void TFormNetworkList::RunScanCycle(TVelmFlash& session) {
         } else if (status == NVR_ERR_NO_RESULT) {
             network.reset();
             ProcessMessages();
-            Platform::Clock().Sleep(NoResultPauseMs);
+            Platform::Pause(NoResultPauseMs);
             ProcessMessages();
             if (NetworkChosen) {
                 NetworkChosen = false;

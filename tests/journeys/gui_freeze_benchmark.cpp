@@ -185,6 +185,20 @@ void UsbRun() {
                                   QLatin1String("Connected");
         });
 
+    // The network browser scans until the list has its networks.
+    user.ShowPage(QStringLiteral("TabSheetConfigure"));
+    user.WhenDialog(QStringLiteral("FormNetworkList"), [&](QDialog* dialog) {
+        Step(
+            "network browser: scan", [] {},
+            [&] {
+                auto* networks =
+                    dialog->findChild<QTreeWidget*>(QStringLiteral("ListViewNetworks"));
+                return networks && networks->topLevelItemCount() >= 5;
+            });
+        dialog->reject();
+    });
+    TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonBrowseNetworks")));
+
     user.Answer(QStringLiteral("This will erase all settings"), MessageBox::Result::Yes);
     user.ShowPage(QStringLiteral("TabSheetSettings"));
     Step(
