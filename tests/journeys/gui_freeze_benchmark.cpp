@@ -123,6 +123,26 @@ QWidget* Child(QDialog* dialog, const char* name) {
     return dialog->findChild<QWidget*>(QLatin1String(name));
 }
 
+// Starts the window; the selection's script has begun the step of
+// connecting, which ends once the window is connected.
+bool StartAndConnect(TUser& user, std::unique_ptr<TStep>& connecting,
+                     const std::function<bool()>& ready) {
+    user.Start();
+    const bool connected =
+        TUser::WaitUntil([&] { return ready() && user.Connected(); }, StepLimitMs);
+    if (connecting)
+        connecting->Finish(connected);
+    AllDone = AllDone && connected;
+    return connected;
+}
+
+// An edit that the button then writes.
+void EditDeviceName(TUser& user, const char* button) {
+    user.ShowPage(QStringLiteral("TabSheetNetwork"));
+    TUser::Type(user.Find<QLineEdit>(QStringLiteral("EditDeviceName")), QStringLiteral("Bench"));
+    TUser::WaitUntil([&] { return user.Find<QWidget>(QLatin1String(button))->isEnabled(); });
+}
+
 // USB: connect, Apply with the restart, factory reset; the LED flashing in
 // the selection before.
 void UsbRun() {
@@ -160,19 +180,9 @@ void UsbRun() {
         connecting = std::make_unique<TStep>("connect and read");
         TUser::ChooseDevice(dialog, UsbDevice);
     });
-    user.Start();
-    const bool connected =
-        TUser::WaitUntil([&] { return listed && user.Connected(); }, StepLimitMs);
-    if (connecting)
-        connecting->Finish(connected);
-    if (!connected) {
-        AllDone = false;
+    if (!StartAndConnect(user, connecting, [&] { return listed; }))
         return;
-    }
-
-    user.ShowPage(QStringLiteral("TabSheetNetwork"));
-    TUser::Type(user.Find<QLineEdit>(QStringLiteral("EditDeviceName")), QStringLiteral("Bench"));
-    TUser::WaitUntil([&] { return user.Find<QWidget>(QStringLiteral("ApplyBtn"))->isEnabled(); });
+    EditDeviceName(user, "ApplyBtn");
     bool written = false;
     Step(
         "Apply, restart and reopen",
@@ -226,17 +236,9 @@ void LanRun() {
         TUser::ClickRow(dialog->findChild<QTreeWidget*>(QStringLiteral("DeviceList")), row);
         TUser::Click(Child(dialog, "NextBtn"));
     });
-    user.Start();
-    const bool connected = TUser::WaitUntil([&] { return user.Connected(); }, StepLimitMs);
-    if (connecting)
-        connecting->Finish(connected);
-    if (!connected) {
-        AllDone = false;
+    if (!StartAndConnect(user, connecting, [] { return true; }))
         return;
-    }
-    user.ShowPage(QStringLiteral("TabSheetNetwork"));
-    TUser::Type(user.Find<QLineEdit>(QStringLiteral("EditDeviceName")), QStringLiteral("Bench"));
-    TUser::WaitUntil([&] { return user.Find<QWidget>(QStringLiteral("ButtonOK"))->isEnabled(); });
+    EditDeviceName(user, "ButtonOK");
     user.Answer(QStringLiteral("Device settings have been changed"), MessageBox::Result::Yes);
     user.Answer(QStringLiteral("successfully updated"), MessageBox::Result::Ok);
     Step(
