@@ -18,6 +18,7 @@ PACKAGES=(
     libxml2-dev libssl-dev nlohmann-json3-dev
     clang libclang-rt-14-dev clang-format clang-tidy
     desktop-file-utils appstream dpkg-dev file man-db
+    xvfb libx11-dev
 )
 
 install_packages() {
