@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -99,10 +100,13 @@ TMainForm::TMainForm(const QStringList& arguments, TDeviceSnapshot& snapshot, QW
         page.sheet = Named(page.page, page.name);
         PageControlMain->addTab(page.page, QString::fromLatin1(page.caption));
     }
-    // Seven captions in the window's fixed width: tabs with little padding,
-    // so that every page's tab shows without scrolling.
-    PageControlMain->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 3px; }"));
     layout->addWidget(PageControlMain, 1);
+    // Seven captions in the window's fixed width: tabs with little padding,
+    // so that every page's tab shows without scrolling. The style sheet is
+    // the tab bar's alone: on the tab widget it would put every control of
+    // the pages through the style sheet engine, a pass over all of them
+    // before the first show and a copy of their palette each.
+    PageControlMain->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 3px; }"));
     CreateBottomPanel(client);
     layout->addWidget(client->findChild<QWidget*>(QStringLiteral("PanelBottom")));
     setCentralWidget(client);

@@ -88,11 +88,12 @@ void TNetworkPage::RBIPClick(QObject* Sender) {
     for (QLabel* label : {LabelIp, LabelMask, Labelgw})
         label->setEnabled(isStatic);
     for (TIPEdit* edit : {IPEdit, NetMaskEdit, GatewayEdit}) {
-        // The addresses stay in place, greyed, while DHCP is chosen.
+        // The addresses stay in place, greyed as disabled text is, while
+        // DHCP is chosen.
         QPalette palette = edit->palette();
         palette.setColor(QPalette::Text,
                          isStatic ? QPalette().color(QPalette::Active, QPalette::WindowText)
-                                  : QColor(128, 128, 128));
+                                  : QPalette().color(QPalette::Disabled, QPalette::Text));
         edit->setPalette(palette);
         edit->SetEnabled(isStatic);
     }

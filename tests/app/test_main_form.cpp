@@ -9,6 +9,7 @@
 #include "platform/window_message.h"
 #include "widgets/progress_bar.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QEventLoop>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -130,6 +132,38 @@ private slots:
         QVERIFY(Child<QWidget>(form, "EditMACAddr")->isHidden());
         QVERIFY(Platform::ApplicationHelpFile().endsWith(
             QStringLiteral("/share/norvel-config/help/index.html")));
+    }
+
+    // All seven tabs fit side by side into the window's width. Their padding
+    // is the tab bar's own style sheet: the pages' controls keep the
+    // application's style, as a style sheet on the tab widget would put every
+    // one of them through the style sheet engine, a pass over all of them at
+    // start-up and memory for each.
+    void tabsFitWhilePagesKeepTheApplicationStyle() {
+        TMainForm form({}, TestSnapshot());
+        auto* pages = Child<QTabWidget>(form, "PageControlMain");
+        for (int i = 0; i < pages->count(); ++i)
+            pages->setTabVisible(i, true);
+        const QTabBar* bar = pages->tabBar();
+        // The client area's margins are 4 pixels on each side.
+        QVERIFY2(bar->sizeHint().width() <= form.width() - 8,
+                 qPrintable(QString::number(bar->sizeHint().width())));
+        int controls = 0;
+        for (int i = 0; i < pages->count(); ++i) {
+            for (const QWidget* control : pages->widget(i)->findChildren<QWidget*>()) {
+                // Masked edits and a red label carry small style sheets of
+                // their own.
+                bool ownSheet = false;
+                for (const QWidget* w = control; w != pages && !ownSheet; w = w->parentWidget())
+                    ownSheet = !w->styleSheet().isEmpty();
+                if (ownSheet)
+                    continue;
+                QVERIFY2(control->style() == QApplication::style(),
+                         qPrintable(control->objectName()));
+                ++controls;
+            }
+        }
+        QVERIFY(controls > 100);
     }
 
     void showStartsTheConnectSequence() {
