@@ -250,13 +250,13 @@ bool TSecurityPage::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && edit->isEnabled()) {
         // A click is the left button's; the right one opens the context menu.
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            KeyEditClick(edit);
-        else if (event->type() == QEvent::KeyPress && KeyPlaceholder &&
-                 EditsText(*static_cast<QKeyEvent*>(event)))
-            // Typing into the placeholder from the keyboard starts a new key,
-            // as a click into it does.
+        const bool clicked = event->type() == QEvent::MouseButtonRelease &&
+                             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        // Typing into the placeholder from the keyboard starts a new key, as a
+        // click into it does.
+        const bool typed = event->type() == QEvent::KeyPress && KeyPlaceholder &&
+                           EditsText(*static_cast<QKeyEvent*>(event));
+        if (clicked || typed)
             KeyEditClick(edit);
         else if (event->type() == QEvent::FocusOut) {
             // Only a focus that moves to another control of the window.
