@@ -10,8 +10,27 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <QValidator>
+
+#include <algorithm>
+
+namespace {
+
+// The decimal digits "0" to "9" and nothing else. A plain check rather than a
+// regular expression: the window sets these fields while it starts, and the
+// expression engine would be loaded and compiled for them then.
+class TDigitsValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& /*position*/) const override {
+        const bool digits = std::all_of(input.cbegin(), input.cend(),
+                                        [](QChar c) { return c >= u'0' && c <= u'9'; });
+        return digits ? Acceptable : Invalid;
+    }
+};
+
+} // namespace
 
 TNetworkPage::TNetworkPage(QWidget* parent) : QWidget(parent) {
     auto* addressBox = new QGroupBox(QStringLiteral(" IP Address "));
@@ -59,8 +78,7 @@ TNetworkPage::TNetworkPage(QWidget* parent) : QWidget(parent) {
     // only makes the document larger than the device can read back.
     for (QLineEdit* number : {MTUEdit, IpPortNumber}) {
         SetFieldLimit(number, 5);
-        number->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), number));
+        number->setValidator(new TDigitsValidator(number));
     }
     auto* tcpForm = new QFormLayout(TcpIpGroupBox);
     tcpForm->addRow(QStringLiteral("MTU"), MTUEdit);

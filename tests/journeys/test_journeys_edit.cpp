@@ -349,6 +349,9 @@ private slots:
         auto* mtu = user.Find<QLineEdit>(QStringLiteral("MTUEdit"));
         TUser::Type(port, QStringLiteral("1-2a3 45"));
         QCOMPARE(port->text(), QStringLiteral("12345"));
+        // Only "0" to "9": other scripts' digits are not the device's.
+        TUser::Type(port, QStringLiteral("8\u0663\uFF149"));
+        QCOMPARE(port->text(), QStringLiteral("89"));
         TUser::Type(mtu, QStringLiteral("1500000"));
         QCOMPARE(mtu->text(), QStringLiteral("15000"));
     }
