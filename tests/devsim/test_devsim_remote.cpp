@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <map>
 #include <memory>
 
@@ -93,6 +94,25 @@ class TestDevsimRemote : public QObject {
 private slots:
     void init() { QVERIFY((home = StartDevsimCase())); }
     void cleanup() { FinishDevsimCase(home); }
+
+    // Loading and initialising both libraries (init) leaves libcrypto out;
+    // the first key derived brings it in. (First in this file: a case before
+    // it may have derived a key.)
+    void libcryptoComesWithTheFirstKey() {
+        const auto loaded = [] {
+            void* library = dlopen(DEVSIM_LIBCRYPTO, RTLD_NOW | RTLD_NOLOAD);
+            if (library)
+                dlclose(library);
+            return library != nullptr;
+        };
+        QVERIFY(!loaded());
+        // The pre-shared key of IEEE 802.11i's test vector.
+        char key[NVR_WPA_KEY_SIZE] = {};
+        QCOMPARE(RemoteLib.nvrNetworkGenerateWpaKeys("password", "IEEE", key), NVR_OK);
+        QCOMPARE(QByteArray(key).toLower(),
+                 QByteArray("f42c6fc52df0ebef9ebb4b90b38a5f902e83fe1b135a70e23aed762e9710a12e"));
+        QVERIFY(loaded());
+    }
 
     void discoveryReportsTheDevicesOnTheLan() {
         const auto found = Discover({});
