@@ -282,7 +282,7 @@ private slots:
                                                "installed? (Error 0x0000007e)"));
         // A handler that takes the exception keeps the loop running.
         int handled = 0;
-        application->ExceptionHandler = [&](std::exception_ptr) {
+        application->ExceptionHandler = [&](const std::exception_ptr&) {
             return ++handled > 0;
         };
         QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));

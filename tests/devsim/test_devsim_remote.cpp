@@ -175,6 +175,7 @@ private slots:
         SetTime(10006, Devsim::TIME_CONNECT, 150);
         auto found = Discover({});
         std::vector<RemoteDeviceInfo> records;
+        records.reserve(found.size());
         for (const auto& [serial, record] : found)
             records.push_back(record);
         const auto request = [&](std::uint32_t serial, std::uint32_t value) {
