@@ -3,15 +3,18 @@
 #include "private_folder.h"
 
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -24,11 +27,20 @@ QString SocketPath(const QString& name) {
                             : folder + QLatin1Char('/') + name + QStringLiteral(".sock");
 }
 
-bool PeerIsSameUser(QLocalSocket* socket) {
+// The socket's address; false when there is no path or it is too long.
+bool SocketAddress(const QString& path, sockaddr_un& address) {
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.isEmpty() || size_t(encoded.size()) >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    return true;
+}
+
+bool PeerIsSameUser(int fd) {
     struct ucred credentials {};
     socklen_t length = sizeof(credentials);
-    if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
-                     &credentials, &length) != 0)
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
     return credentials.uid == ::getuid();
 }
@@ -93,95 +105,153 @@ TWindowMessageServer::TWindowMessageServer(const QString& name, QList<quint32> a
                                            Handler handler, TMessageServerLimits limits,
                                            QObject* parent)
     : QObject(parent), FPath(SocketPath(name)), FAllowed(std::move(allowed)),
-      FHandler(std::move(handler)), FLimits(limits), FServer(new QLocalServer(this)),
-      FWatch(new QTimer(this)) {
+      FHandler(std::move(handler)), FLimits(limits), FWatch(new QTimer(this)) {
     if (FPath.isEmpty())
         return;
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(FServer, &QLocalServer::newConnection, this, &TWindowMessageServer::AcceptConnections);
-    // QLocalServer closes its socket when an accept fails (the process has
-    // run out of file descriptors, say) and tells nobody; without a look now
-    // and then the channel would stay shut for good.
+    // A socket that could not be made is tried again now and then, and so is
+    // accepting when the process ran out of file descriptors: without a look
+    // now and then the channel would stay shut for good.
     FWatch->setInterval(FLimits.ListenRetry);
     connect(FWatch, &QTimer::timeout, this, [this] {
-        if (!FServer->isListening())
+        if (!IsListening())
             Listen();
+        else if (!FListenNotifier->isEnabled())
+            FListenNotifier->setEnabled(true);
     });
     FWatch->start();
     Listen();
 }
 
 TWindowMessageServer::~TWindowMessageServer() {
-    FServer->close();
+    while (!FConnections.empty())
+        Close(FConnections.front().get());
+    if (IsListening()) {
+        delete FListenNotifier;
+        ::close(FListenFd);
+        ::unlink(QFile::encodeName(FPath).constData());
+    }
 }
 
 bool TWindowMessageServer::IsListening() const {
-    return FServer->isListening();
+    return FListenFd >= 0;
 }
 
 QString TWindowMessageServer::ServerPath() const {
-    return FServer->fullServerName();
+    return IsListening() ? FPath : QString();
 }
 
 void TWindowMessageServer::Listen() {
+    sockaddr_un address{};
+    if (!SocketAddress(FPath, address))
+        return;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return;
     // Only the holder of the instance lock creates the server, so a socket
     // file left behind is a crashed instance's.
-    QLocalServer::removeServer(FPath);
-    FServer->listen(FPath);
+    ::unlink(address.sun_path);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(address.sun_path, 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        return;
+    }
+    FListenFd = fd;
+    FListenNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(FListenNotifier, &QSocketNotifier::activated, this,
+            &TWindowMessageServer::AcceptConnections);
 }
 
 void TWindowMessageServer::AcceptConnections() {
-    while (QLocalSocket* socket = FServer->nextPendingConnection()) {
-        if (!PeerIsSameUser(socket)) {
-            socket->abort();
-            socket->deleteLater();
+    for (;;) {
+        const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            // Out of file descriptors or memory, the waiting peer would wake
+            // us again at once: accepting rests until the next look.
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                FListenNotifier->setEnabled(false);
+            return;
+        }
+        if (!PeerIsSameUser(fd)) {
+            ::close(fd);
             continue;
         }
         // Peers that connect and say nothing must neither use up the file
         // descriptors nor keep a sender out: the oldest makes room.
-        while (!FConnections.isEmpty() && FConnections.size() >= FLimits.MaxConnections)
-            Close(FConnections.first());
-        FConnections.append(socket);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Receive(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { Close(socket); });
-        QTimer::singleShot(FLimits.IdleTimeout, socket, [this, socket] { Close(socket); });
-        Receive(socket);
+        while (!FConnections.empty() && int(FConnections.size()) >= FLimits.MaxConnections)
+            Close(FConnections.front().get());
+        auto connection = std::make_unique<TConnection>();
+        TConnection* const peer = connection.get();
+        peer->Fd = fd;
+        peer->Notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+        FConnections.push_back(std::move(connection));
+        connect(peer->Notifier, &QSocketNotifier::activated, this, [this, peer] { Receive(peer); });
+        peer->Idle = new QTimer(peer->Notifier);
+        peer->Idle->setSingleShot(true);
+        connect(peer->Idle, &QTimer::timeout, this, [this, peer] { Close(peer); });
+        peer->Idle->start(FLimits.IdleTimeout);
+        Receive(peer);
     }
 }
 
-void TWindowMessageServer::Receive(QLocalSocket* socket) {
-    if (socket->bytesAvailable() < 4)
-        return;
+void TWindowMessageServer::Receive(TConnection* connection) {
     char data[4];
-    socket->read(data, 4);
-    const quint32 message = qFromLittleEndian<quint32>(data);
-    Close(socket); // one message a connection
+    const qsizetype wanted = 4 - connection->Received.size();
+    const ssize_t got = ::recv(connection->Fd, data, size_t(wanted), 0);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+    if (got <= 0) {
+        Close(connection); // the peer went, or the connection failed
+        return;
+    }
+    connection->Received.append(data, got);
+    if (connection->Received.size() < 4)
+        return;
+    const quint32 message = qFromLittleEndian<quint32>(connection->Received.constData());
+    Close(connection); // one message a connection
     if (FAllowed.contains(message) && FHandler)
         FHandler(message);
 }
 
-void TWindowMessageServer::Close(QLocalSocket* socket) {
-    if (!FConnections.removeOne(socket))
+void TWindowMessageServer::Close(TConnection* connection) {
+    const auto open = std::find_if(FConnections.begin(), FConnections.end(),
+                                   [connection](const auto& c) { return c.get() == connection; });
+    if (open == FConnections.end())
         return; // closed already
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    // The notifier or the timer may be the sender of the signal being
+    // handled: they go once it has been.
+    connection->Notifier->setEnabled(false);
+    connection->Notifier->disconnect(this);
+    connection->Idle->stop();
+    connection->Idle->disconnect(this);
+    connection->Notifier->deleteLater();
+    ::close(connection->Fd);
+    FConnections.erase(open);
 }
 
 bool SendWindowMessage(const QString& name, quint32 message, int timeoutMs) {
-    const QString path = SocketPath(name);
-    if (path.isEmpty())
+    sockaddr_un address{};
+    if (!SocketAddress(SocketPath(name), address))
         return false;
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(timeoutMs))
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
         return false;
+    // Connecting waits while the server's queue is full, writing while its
+    // buffer is: both no longer than the time-out (none at all would be for
+    // ever).
+    const std::chrono::milliseconds wait(std::max(timeoutMs, 1));
+    timeval limit{};
+    limit.tv_sec = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+    limit.tv_usec = std::chrono::duration_cast<std::chrono::microseconds>(wait % 1000).count();
     char data[4];
     qToLittleEndian<quint32>(message, data);
-    socket.write(data, 4);
-    const bool written = socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
-    return written;
+    const bool sent =
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0 &&
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, data, sizeof data, MSG_NOSIGNAL) == ssize_t(sizeof data);
+    ::close(fd);
+    return sent;
 }
 
 } // namespace Platform

@@ -5,10 +5,10 @@
 
 #include <chrono>
 #include <functional>
+#include <list>
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 class QTimer;
 
 namespace Platform {
@@ -58,7 +58,7 @@ struct TMessageServerLimits {
 // Window messages from other processes of the same user, received on a local
 // socket in the user's runtime folder. A peer of another user is refused, and
 // only the messages in the allowed list are passed on. A connection carries
-// one message.
+// one message: four bytes, little-endian.
 class TWindowMessageServer : public QObject {
     Q_OBJECT
 public:
@@ -72,18 +72,26 @@ public:
     QString ServerPath() const;
 
 private:
+    struct TConnection {
+        int Fd = -1;
+        QSocketNotifier* Notifier = nullptr;
+        QTimer* Idle = nullptr; // the notifier's child
+        QByteArray Received;
+    };
+
     void Listen();
     void AcceptConnections();
-    void Receive(QLocalSocket* socket);
-    void Close(QLocalSocket* socket);
+    void Receive(TConnection* connection);
+    void Close(TConnection* connection);
 
     QString FPath;
     QList<quint32> FAllowed;
     Handler FHandler;
     TMessageServerLimits FLimits;
-    QLocalServer* FServer;
+    int FListenFd = -1;
+    QSocketNotifier* FListenNotifier = nullptr;
     QTimer* FWatch;
-    QList<QLocalSocket*> FConnections; // the oldest first
+    std::list<std::unique_ptr<TConnection>> FConnections; // the oldest first
 };
 
 // Sends a window message to the running instance; true when it was delivered.

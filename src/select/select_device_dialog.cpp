@@ -25,7 +25,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHostInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,8 +34,12 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include <netdb.h>
+#include <netinet/in.h>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -62,6 +65,26 @@ void ShowCommunicationFailure(std::int32_t status) {
     MessageBox::Show(MessageBox::Kind::Error,
                      QStringLiteral("Device communication failure. Error Code %1").arg(status),
                      MessageBox::Buttons::Ok);
+}
+
+// The first IPv4 address of a host name or address text, from the system's
+// resolver, bounded by its own time-out.
+std::optional<quint32> LookUpIpv4Address(const QString& host) {
+    const QByteArray name = QUrl::toAce(host); // international names as the resolver takes them
+    if (name.isEmpty())
+        return std::nullopt;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(name.constData(), nullptr, &hints, &found) != 0)
+        return std::nullopt;
+    std::optional<quint32> address;
+    for (const addrinfo* entry = found; entry && !address; entry = entry->ai_next)
+        if (entry->ai_family == AF_INET && entry->ai_addr)
+            address = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr);
+    ::freeaddrinfo(found);
+    return address;
 }
 
 } // namespace
@@ -393,14 +416,8 @@ void TSelectDeviceDlg::SetDiscoveryAddresses() {
     count = std::clamp(count, 0, Room);
     const QString host = EditHostname->text();
     if (!host.isEmpty()) {
-        // The system's resolver, bounded by its own time-out.
-        const QHostInfo info = QHostInfo::fromName(host);
-        const QList<QHostAddress> found = info.addresses();
-        const auto ipv4 = std::find_if(found.begin(), found.end(), [](const QHostAddress& a) {
-            return a.protocol() == QAbstractSocket::IPv4Protocol;
-        });
-        if (info.error() == QHostInfo::NoError && ipv4 != found.end()) {
-            const quint32 value = ipv4->toIPv4Address();
+        if (const std::optional<quint32> found = LookUpIpv4Address(host)) {
+            const quint32 value = *found;
             const NetAddress address =
                 Ipv4Address(std::uint8_t(value >> 24), std::uint8_t(value >> 16),
                             std::uint8_t(value >> 8), std::uint8_t(value));

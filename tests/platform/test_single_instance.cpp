@@ -268,6 +268,24 @@ private slots:
         QCOMPARE(received, (QList<quint32>{0x8002, 0x8002}));
     }
 
+    // A message may come in pieces; the server waits for all four bytes.
+    void messageInPieces() {
+        QList<quint32> received;
+        Platform::TWindowMessageServer server(name, {0x8002},
+                                              [&](quint32 message) { received.append(message); });
+        QLocalSocket sender;
+        sender.connectToServer(server.ServerPath());
+        QVERIFY(sender.waitForConnected());
+        sender.write("\x02\x80", 2);
+        QVERIFY(sender.waitForBytesWritten());
+        QTest::qWait(20);
+        QVERIFY(received.isEmpty());
+        QCOMPARE(sender.state(), QLocalSocket::ConnectedState);
+        sender.write("\0\0", 2);
+        QTRY_COMPARE(received, QList<quint32>{0x8002});
+        QTRY_COMPARE(sender.state(), QLocalSocket::UnconnectedState);
+    }
+
     void silentPeerIsClosedAfterAWhile() {
         Platform::TWindowMessageServer server(name, {0x8002}, {},
                                               {16, std::chrono::milliseconds(50)});
@@ -277,9 +295,9 @@ private slots:
         QTRY_COMPARE(silent.state(), QLocalSocket::UnconnectedState);
     }
 
-    // QLocalServer gives up its socket when an accept fails, here for want of
-    // a file descriptor; the channel must come back once there are some.
-    void listensAgainAfterAFailedAccept() {
+    // An accept that fails, here for want of a file descriptor, does not shut
+    // the channel: it takes messages again once there are some.
+    void acceptsAgainAfterAFailedAccept() {
         QList<quint32> received;
         Platform::TWindowMessageServer server(
             name, {0x8002}, [&](quint32 message) { received.append(message); },
@@ -302,13 +320,13 @@ private slots:
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &exhausted), 0);
         const int connected =
             ::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        const bool lostItsSocket = QTest::qWaitFor([&] { return !server.IsListening(); }, 5000);
+        // Several tries to accept the waiting peer, all failing.
+        QTest::qWait(100);
         ::setrlimit(RLIMIT_NOFILE, &saved);
         ::close(peer);
         QCOMPARE(connected, 0);
-        QVERIFY(lostItsSocket);
 
-        QTRY_VERIFY(server.IsListening());
+        QVERIFY(server.IsListening());
         QVERIFY(Platform::SendWindowMessage(name, 0x8002));
         QTRY_COMPARE(received, QList<quint32>{0x8002});
     }
