@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/command_line_help.h"
+#include "app/font_configuration.h"
 #include "app/main_form.h"
 #include "core/message_box.h"
 #include "core/window_messages.h"
@@ -77,7 +78,9 @@ int RunInstance(int argc, char** argv) {
                      "QT_QPA_PLATFORM=offscreen.\n");
         return 2;
     }
+    TFontConfigurationReader fontConfiguration;
     TApplication application(argc, argv);
+    fontConfiguration.Wait();
     application.setOrganizationName(QStringLiteral("Norvel"));
     application.setApplicationName(QStringLiteral("norvel-config"));
     application.setApplicationDisplayName(QStringLiteral("Norvel Remote Device Configuration"));
