@@ -66,7 +66,6 @@ TLinkQualityPlot::TLinkQualityPlot(QWidget* parent) : QWidget(parent) {
     FHistory.SetWallClock(std::int64_t(Platform::Clock().TickCount()),
                           QDateTime::currentDateTime());
     FRunPoints.reserve(TLinkQualityHistory::MaxSamples);
-    PrepareLabels();
     Measure();
 }
 
@@ -119,11 +118,13 @@ void TLinkQualityPlot::PrepareLabels() {
     FMarkFont = MarkFont(font());
     FMarkLabels.clear();
     FTripLabels.clear();
-    // The labels of the usual axes are laid out now, not on the tick that
-    // first needs them.
+    // The labels of the usual axes are laid out on the first paint, not on
+    // the tick that first needs them; nor while the window starts, when the
+    // plot is not shown yet and its font may still change.
     for (const int top : TLinkQualityHistory::RoundTripAxisTops)
         for (int step = 0; step <= SignalSteps; ++step)
             RoundTripLabel(step * top / SignalSteps);
+    FLabelsPrepared = true;
 }
 
 QRectF TLinkQualityPlot::PlotArea() const {
@@ -256,6 +257,8 @@ void TLinkQualityPlot::DrawRoundTripAxis(QPainter& painter) const {
 }
 
 void TLinkQualityPlot::paintEvent(QPaintEvent* /*event*/) {
+    if (!FLabelsPrepared)
+        PrepareLabels();
     if (FBackground.isNull() || FBackground.deviceIndependentSize().toSize() != size() ||
         FBackground.devicePixelRatio() != devicePixelRatioF()) {
         // Another screen: the state labels are drawn anew for it too.
@@ -453,7 +456,7 @@ void TLinkQualityPlot::resizeEvent(QResizeEvent* event) {
 void TLinkQualityPlot::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange ||
         event->type() == QEvent::StyleChange) {
-        PrepareLabels();
+        FLabelsPrepared = false;
         Measure();
     }
     QWidget::changeEvent(event);

@@ -65,7 +65,8 @@ private:
     TMargins Margins() const;
     // The plot area is measured once for each size and font.
     void Measure();
-    // The label texts, laid out once for each font.
+    // The label texts, laid out once for each font, before the first paint
+    // with it.
     void PrepareLabels();
     double X(std::int64_t timeMs) const;
     double Y(TLinkValue series, int value) const;
@@ -87,6 +88,7 @@ private:
     void DrawHover(QPainter& painter) const;
 
     TLinkQualityHistory FHistory;
+    bool FLabelsPrepared = false;
     QFont FMarkFont;
     QRectF FArea;
     QPixmap FBackground;
