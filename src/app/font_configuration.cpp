@@ -1,14 +1,26 @@
 #include "font_configuration.h"
 
+#include <QFontDatabase>
+#include <QStringList>
+
 #include <fontconfig/fontconfig.h>
 
-TFontConfigurationReader::TFontConfigurationReader() : FThread([] { FcInit(); }) {}
+TStartupStep::TStartupStep(std::function<void()> step) : FThread(std::move(step)) {}
 
-TFontConfigurationReader::~TFontConfigurationReader() {
+TStartupStep::~TStartupStep() {
     Wait();
 }
 
-void TFontConfigurationReader::Wait() {
+void TStartupStep::Wait() {
     if (FThread.joinable())
         FThread.join();
+}
+
+void ReadFontConfiguration() {
+    FcInit();
+}
+
+void FillFontDatabase() {
+    // Every function of the font database may be called from any thread.
+    QFontDatabase::families();
 }

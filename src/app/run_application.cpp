@@ -78,9 +78,12 @@ int RunInstance(int argc, char** argv) {
                      "QT_QPA_PLATFORM=offscreen.\n");
         return 2;
     }
-    TFontConfigurationReader fontConfiguration;
+    // The font configuration is read while the application connects to the
+    // display, and the font database filled while the windows are made.
+    TStartupStep fontConfiguration(ReadFontConfiguration);
     TApplication application(argc, argv);
     fontConfiguration.Wait();
+    TStartupStep fontDatabase(FillFontDatabase);
     application.setOrganizationName(QStringLiteral("Norvel"));
     application.setApplicationName(QStringLiteral("norvel-config"));
     application.setApplicationDisplayName(QStringLiteral("Norvel Remote Device Configuration"));
