@@ -139,7 +139,7 @@ bool KeyMatches(const TDeviceConfig& config, const TRadioNetwork& network) {
 // The network a device with this configuration joins: the strongest that
 // matches its SSID, mode, channel rules and security settings.
 const TRadioNetwork* ChooseNetwork(const TWorld& world, const TDevice& device) {
-    const TDeviceConfig* config = device.Config.get();
+    const TDeviceConfig* config = device.Config();
     if (!config || config->Ssid.empty())
         return nullptr;
     const TRadioNetwork* best = nullptr;
@@ -166,7 +166,7 @@ bool IsRestarting(const TDevice& device, std::int64_t now) {
 
 void RestartDevice(const TWorld& world, TDevice& device, std::int64_t now) {
     device.RestartUntilMs = now + world.Time(device, TIME_RESTART);
-    device.Password = device.Config ? ParameterPassword(*device.Config) : std::string();
+    device.Password = device.Config() ? ParameterPassword(*device.Config()) : std::string();
 }
 
 int HeardRssi(const TDevice& device, const TRadioNetwork& network, std::int64_t now) {
@@ -180,12 +180,13 @@ TLinkStatus LinkStatus(const TWorld& world, const TDevice& device, std::int64_t 
         return status;
     }
     const std::int64_t up = now - device.RestartUntilMs;
+    const TDeviceConfig* const settings = device.Config();
     if (device.Ethernet) {
         status.State = LINK_CONNECTED;
         status.TxRateKbps = status.RxRateKbps = 100000;
         status.ConnectedSinceMs = device.RestartUntilMs;
     } else if (const TRadioNetwork* network = ChooseNetwork(world, device)) {
-        const TDeviceConfig& config = *device.Config;
+        const TDeviceConfig& config = *settings;
         const std::int64_t join = world.Time(device, TIME_JOIN);
         status.Channel = network->Channel;
         status.Rssi = HeardRssi(device, *network, now);
@@ -203,13 +204,12 @@ TLinkStatus LinkStatus(const TWorld& world, const TDevice& device, std::int64_t 
             status.RxRateKbps = RateForSignal(status.Rssi, network->RateKbps, 1);
             status.ConnectedSinceMs = device.RestartUntilMs + join;
         }
-    } else if (device.Config && device.Config->OperationMode == MODE_ADHOC &&
-               !device.Config->Ssid.empty()) {
+    } else if (settings && settings->OperationMode == MODE_ADHOC && !settings->Ssid.empty()) {
         // No station of that name: the device opens its own ad hoc network
         // and waits for others to join it.
         status.State = LINK_CONNECTING_ADHOC;
-        status.Channel = device.Config->Channel;
-        status.TxPower = RegionTransmitPower(device.Config->Region, device.Config->Channel);
+        status.Channel = settings->Channel;
+        status.TxPower = RegionTransmitPower(settings->Region, settings->Channel);
     } else {
         status.State = LINK_NOT_CONNECTED;
     }
@@ -256,10 +256,10 @@ std::vector<int> RttSamples(const TWorld& world, const TDevice& device, std::int
 
 TAddressInfo AddressInfo(const TWorld& world, const TDevice& device, std::int64_t now) {
     TAddressInfo info;
-    if (device.Config && device.Config->StaticAddress) {
-        info.Address = device.Config->Address;
-        info.Netmask = device.Config->Netmask;
-        info.Gateway = device.Config->Gateway;
+    if (const TDeviceConfig* config = device.Config(); config && config->StaticAddress) {
+        info.Address = config->Address;
+        info.Netmask = config->Netmask;
+        info.Gateway = config->Gateway;
         info.Dhcp = false;
         return info;
     }

@@ -183,7 +183,7 @@ void Show(const TWorld& world, const TDevice& device, std::ostream& out) {
     row("parameter area") << AreaStateName(device.Area);
     if (device.Area == TAreaState::Document)
         out << " (" << device.Document.size() << " bytes"
-            << (device.Config ? "" : ", not accepted: the device runs with factory settings")
+            << (device.Config() ? "" : ", not accepted: the device runs with factory settings")
             << ")";
     out << "\n";
     row("link") << LinkText(world, device, now) << "\n";

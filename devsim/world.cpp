@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -512,17 +513,34 @@ void TDevice::Erase() {
     SetArea(TAreaState::Blank);
 }
 
+struct TDevice::TConfigCheck {
+    std::string Document;
+    std::once_flag Once;
+    std::unique_ptr<const TDeviceConfig> Result;
+};
+
 void TDevice::SetArea(TAreaState state) {
     Area = state;
-    Config.reset();
+    ConfigCheck.reset();
     if (state != TAreaState::Document)
         return;
-    auto config = std::make_shared<TDeviceConfig>();
-    std::string reason;
-    // A document the device would not accept (one edited by hand into the
-    // world file) leaves the device running with factory settings.
-    if (CheckConfigDocument(Document, config.get(), reason))
-        Config = std::move(config);
+    ConfigCheck = std::make_shared<TConfigCheck>();
+    ConfigCheck->Document = Document;
+}
+
+const TDeviceConfig* TDevice::Config() const {
+    if (!ConfigCheck)
+        return nullptr;
+    TConfigCheck& check = *ConfigCheck;
+    std::call_once(check.Once, [&check] {
+        auto config = std::make_unique<TDeviceConfig>();
+        std::string reason;
+        // A document the device would not accept (one edited by hand into
+        // the world file) leaves the device running with factory settings.
+        if (CheckConfigDocument(check.Document, config.get(), reason))
+            check.Result = std::move(config);
+    });
+    return check.Result.get();
 }
 
 void TDevice::AddFlash(std::int64_t timeMs, int action) {
@@ -532,15 +550,18 @@ void TDevice::AddFlash(std::int64_t timeMs, int action) {
 }
 
 std::string TDevice::EffectiveHostName() const {
-    return Config && !Config->HostName.empty() ? Config->HostName : HostName;
+    const TDeviceConfig* config = Config();
+    return config && !config->HostName.empty() ? config->HostName : HostName;
 }
 
 std::string TDevice::EffectiveDeviceName() const {
-    return Config && !Config->DeviceName.empty() ? Config->DeviceName : Description;
+    const TDeviceConfig* config = Config();
+    return config && !config->DeviceName.empty() ? config->DeviceName : Description;
 }
 
 int TDevice::AccessLevel() const {
-    return Config ? Config->AccessLevel : ACCESS_PUBLIC;
+    const TDeviceConfig* config = Config();
+    return config ? config->AccessLevel : ACCESS_PUBLIC;
 }
 
 TDevice* TWorld::FindDevice(std::uint32_t serial) {

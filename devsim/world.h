@@ -105,9 +105,13 @@ struct TDevice {
     std::int64_t RestartUntilMs = 0;
     std::vector<TLedFlash> Flashes;
 
-    // The settings of the stored document when the device accepts it; none
-    // for a blank or damaged area.
-    std::shared_ptr<const TDeviceConfig> Config;
+    // The settings of the stored document when the device accepts it; null
+    // for a blank or damaged area. The document is checked when they are
+    // first asked for, not each time the world is read; copies of the device
+    // share the check.
+    const TDeviceConfig* Config() const;
+    struct TConfigCheck;
+    std::shared_ptr<TConfigCheck> ConfigCheck;
 
     void StoreDocument(std::string text);
     void Erase();

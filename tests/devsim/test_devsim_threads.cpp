@@ -113,8 +113,8 @@ private slots:
         QCOMPARE(guiFailures, 0);
         // Neither thread's changes were lost.
         const Devsim::TWorld world = home->World();
-        QVERIFY(world.FindDevice(10001)->Config);
-        QCOMPARE(world.FindDevice(10001)->Config->DeviceName, std::string("round 39"));
+        QVERIFY(world.FindDevice(10001)->Config());
+        QCOMPARE(world.FindDevice(10001)->Config()->DeviceName, std::string("round 39"));
         QCOMPARE(world.FindDevice(10002)->Flashes.size(), size_t(rounds));
     }
 };

@@ -121,12 +121,12 @@ private slots:
         };
         QTest::newRow("blank area")
             << QStringList{"10001", "area=blank"} << device([](const TDevice& d) {
-                   return d.Area == Devsim::TAreaState::Blank && !d.Config;
+                   return d.Area == Devsim::TAreaState::Blank && !d.Config();
                });
         QTest::newRow("damaged, then back")
             << QStringList{"10001", "area=damaged", "area=document"}
             << device([](const TDevice& d) {
-                   return d.Area == Devsim::TAreaState::Document && d.Config;
+                   return d.Area == Devsim::TAreaState::Document && d.Config();
                });
         QTest::newRow("firmware") << QStringList{"10001", "firmware=1.8.766"}
                                   << device([](const TDevice& d) {

@@ -272,7 +272,7 @@ private slots:
             try {
                 const Devsim::TWorld world =
                     Devsim::WorldFromJson(ReadFile(home->WorldPath()).toStdString());
-                QVERIFY(world.FindDevice(10001)->Config != nullptr);
+                QVERIFY(world.FindDevice(10001)->Config() != nullptr);
             } catch (const Devsim::EWorldError& error) {
                 QFAIL(error.what());
             }
