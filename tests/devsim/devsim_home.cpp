@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <stdexcept>
+#include <string>
 
 TDevsimHome::TDevsimHome() : FPreviousHome(qgetenv("NORVEL_DEVSIM_HOME")) {
     if (!FFolder.isValid())
@@ -53,4 +54,13 @@ Devsim::TDevice TDevsimHome::Device(std::uint32_t serial) {
     if (!device)
         throw std::runtime_error("no such device in the test world");
     return *device;
+}
+
+void RemovePassphrase(Devsim::TDevice& device) {
+    std::string& document = device.Document;
+    const std::string passphrase = " passphrase=\"";
+    const size_t at = document.find(passphrase);
+    if (at == std::string::npos)
+        throw std::runtime_error("the device's document has no passphrase");
+    document.erase(at, document.find('"', at + passphrase.size()) + 1 - at);
 }

@@ -34,3 +34,8 @@ private:
     QByteArray FPreviousHome;
     bool FValid = false;
 };
+
+// Takes the WPA passphrase out of the device's stored document, so that the
+// program shows the device's key as a placeholder. Throws when the document
+// has none.
+void RemovePassphrase(Devsim::TDevice& device);

@@ -260,13 +260,8 @@ private slots:
     // one and type a new key. It is the key that gets written.
     void aKeyTypedAfterTabIsWritten() {
         TUser user;
-        user.World().ChangeDevice(UsbNoPassword, [](Devsim::TDevice& device) {
-            // WPA2 without a passphrase: the key shows as a placeholder.
-            std::string& document = device.Document;
-            const std::string passphrase = " passphrase=\"";
-            const size_t at = document.find(passphrase);
-            document.erase(at, document.find('"', at + passphrase.size()) + 1 - at);
-        });
+        // WPA2 without a passphrase: the key shows as a placeholder.
+        user.World().ChangeDevice(UsbNoPassword, RemovePassphrase);
         user.WhenDialog(QStringLiteral("SelectDeviceDlg"),
                         [](QDialog* dialog) { TUser::ChooseDevice(dialog, UsbNoPassword); });
         user.Start();

@@ -394,14 +394,8 @@ private slots:
 
     void infoPasswordsAndPlaceholders() {
         TUser user;
-        user.World().ChangeDevice(UsbNoPassword, [](Devsim::TDevice& device) {
-            // WPA2 without a passphrase: the key shows as a placeholder.
-            std::string& document = device.Document;
-            const std::string passphrase = " passphrase=\"";
-            const size_t at = document.find(passphrase);
-            if (at != std::string::npos)
-                document.erase(at, document.find('"', at + passphrase.size()) + 1 - at);
-        });
+        // WPA2 without a passphrase: the key shows as a placeholder.
+        user.World().ChangeDevice(UsbNoPassword, RemovePassphrase);
         QVERIFY(Connect(user, UsbNoPassword));
         // The hidden power and link adaption lists show nothing.
         QVERIFY(user.InfoValue(QStringLiteral("Link Adaption")).isEmpty());
