@@ -13,8 +13,9 @@
 # the first window and, for the program, to the map of the selection dialog
 # ("Select Device" in its title; the program shows its main window and then
 # the dialog); it reads the peak memory (VmHWM) at the moment of the last map
-# it waits for, then ends the run. Every run of either program gets a fresh
-# default world of simulated devices, runtime folder and data folder.
+# it waits for, then ends the run. Every run of either program gets its own
+# copy of one world of simulated devices (the default world, once enumerated
+# by the CAN driver), a fresh runtime folder and data folder.
 #
 # Prints each run, then the medians and the ratios of the program to the bare
 # window: time to the first window, time to the selection dialog (against the
@@ -38,7 +39,7 @@ command -v Xvfb >/dev/null || {
     echo "Xvfb is missing: sudo apt-get install xvfb" >&2
     exit 2
 }
-cmake --build "$build" --target norvel-config norvel-devsim norvel-bare-window \
+cmake --build "$build" --target norvel-config norvel-devsim norvelctl norvel-bare-window \
     norvel-startup-watcher >/dev/null
 bin=$(cd "$build/bin" && pwd)
 
@@ -64,15 +65,27 @@ done
 }
 display=":$(head -n1 "$work/display")"
 
+# The world of every run: the default world of simulated devices, as the
+# CAN driver enumerated it (the program's earlier starts have written the
+# enumeration into it; on a world that never saw the driver, the first start
+# writes it).
+mkdir -m 700 "$work/world" "$work/world/runtime" "$work/world/data"
+NORVEL_DEVSIM_HOME="$work/world" "$bin/norvel-devsim" list >/dev/null
+NORVEL_DEVSIM_HOME="$work/world" XDG_RUNTIME_DIR="$work/world/runtime" \
+    XDG_DATA_HOME="$work/world/data" "$bin/norvelctl" list >/dev/null
+
 # run KIND: one timed start of the bare window or the program, printed as
 # the watcher's line.
 run() {
     local kind=$1 folder
     folder=$(mktemp -d "$work/run.XXXXXX")
     mkdir -m 700 "$folder/devsim" "$folder/runtime" "$folder/data"
-    # The default world is written before the run, as a world the user
-    # already has: the program only reads it.
-    NORVEL_DEVSIM_HOME="$folder/devsim" "$bin/norvel-devsim" list >/dev/null
+    # Each run starts from a copy of the same world, as a world the user
+    # already has: the program only reads it. The files of the run are on
+    # the disk before it starts, so that writing them back does not fall
+    # into the time of the run.
+    cp "$work/world/world.json" "$folder/devsim/"
+    sync
     local watch=("$bin/norvel-startup-watcher")
     if [ "$kind" = program ]; then
         watch+=(--title "Select Device" -- "$bin/norvel-config")
