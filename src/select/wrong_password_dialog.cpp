@@ -1,6 +1,7 @@
 #include "wrong_password_dialog.h"
 
 #include "widgets/named_widget.h"
+#include "widgets/text_color.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@ TWrongPasswordDlg::TWrongPasswordDlg(QWidget* parent) : QDialog(parent) {
     auto* warning = new QLabel(
         QStringLiteral("WARNING.  Clicking Reset Device will clear ALL configuration data. "));
     warning->setWordWrap(true);
-    warning->setStyleSheet(QStringLiteral("color: red;"));
+    SetTextColor(warning, Qt::red);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(sorry);
     groupLayout->addWidget(reset);

@@ -4,6 +4,7 @@
 #include "status/live_status.h"
 #include "widgets/named_widget.h"
 #include "widgets/progress_bar.h"
+#include "widgets/text_color.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -44,7 +45,7 @@ TStatusPage::TStatusPage(QWidget* parent) : QWidget(parent) {
 
     GroupBoxConnection = new QGroupBox(QStringLiteral(" Connection "));
     StaticConnStatus = Named(new QLabel, "StaticConnStatus");
-    StaticConnStatus->setStyleSheet(QStringLiteral("color: red;"));
+    SetTextColor(StaticConnStatus, Qt::red);
     EditConnSpeed = ReadOnlyEdit("EditConnSpeed");
     StaticTextRoundtripTime = Named(new QLabel, "StaticTextRoundtripTime");
     ProgressBarSigStrength = Named(new TProgressBar, "ProgressBarSigStrength");

@@ -3,13 +3,9 @@
 #include <QLineEdit>
 
 // Masked edits show one "*" per character, as the users know them, whatever
-// mask character the style would choose.
-inline void SetMaskCharacter(QLineEdit* edit) {
-    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-}
+// mask character the style would choose. The edit gets a style that answers
+// the mask character and leaves everything else to the application's style.
+void SetMaskCharacter(QLineEdit* edit);
 
 // An edit for a password: masked with "*".
-inline void SetPasswordMask(QLineEdit* edit) {
-    edit->setEchoMode(QLineEdit::Password);
-    SetMaskCharacter(edit);
-}
+void SetPasswordMask(QLineEdit* edit);

@@ -138,7 +138,8 @@ private slots:
     // is the tab bar's own style sheet: the pages' controls keep the
     // application's style, as a style sheet on the tab widget would put every
     // one of them through the style sheet engine, a pass over all of them at
-    // start-up and memory for each.
+    // start-up and memory for each. No control of the pages has a style sheet
+    // of its own either; the masked edits are given a style of their own.
     void tabsFitWhilePagesKeepTheApplicationStyle() {
         TMainForm form({}, TestSnapshot());
         auto* pages = Child<QTabWidget>(form, "PageControlMain");
@@ -149,21 +150,24 @@ private slots:
         QVERIFY2(bar->sizeHint().width() <= form.width() - 8,
                  qPrintable(QString::number(bar->sizeHint().width())));
         int controls = 0;
+        int masked = 0;
         for (int i = 0; i < pages->count(); ++i) {
             for (const QWidget* control : pages->widget(i)->findChildren<QWidget*>()) {
-                // Masked edits and a red label carry small style sheets of
-                // their own.
-                bool ownSheet = false;
-                for (const QWidget* w = control; w != pages && !ownSheet; w = w->parentWidget())
-                    ownSheet = !w->styleSheet().isEmpty();
-                if (ownSheet)
+                QVERIFY2(control->styleSheet().isEmpty(), qPrintable(control->objectName()));
+                if (control->testAttribute(Qt::WA_SetStyle)) {
+                    const auto* edit = qobject_cast<const QLineEdit*>(control);
+                    QVERIFY2(edit && edit->echoMode() == QLineEdit::Password,
+                             qPrintable(control->objectName()));
+                    ++masked;
                     continue;
+                }
                 QVERIFY2(control->style() == QApplication::style(),
                          qPrintable(control->objectName()));
                 ++controls;
             }
         }
         QVERIFY(controls > 100);
+        QCOMPARE(masked, 2);
     }
 
     void showStartsTheConnectSequence() {
