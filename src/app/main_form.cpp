@@ -24,6 +24,7 @@
 #include "status/info_page.h"
 #include "status/link_quality_plot.h"
 #include "status/status_page.h"
+#include "widgets/compact_tabs.h"
 #include "widgets/list_copy.h"
 #include "widgets/message_box_presenter.h"
 #include "widgets/named_widget.h"
@@ -102,11 +103,8 @@ TMainForm::TMainForm(const QStringList& arguments, TDeviceSnapshot& snapshot, QW
     }
     layout->addWidget(PageControlMain, 1);
     // Seven captions in the window's fixed width: tabs with little padding,
-    // so that every page's tab shows without scrolling. The style sheet is
-    // the tab bar's alone: on the tab widget it would put every control of
-    // the pages through the style sheet engine, a pass over all of them
-    // before the first show and a copy of their palette each.
-    PageControlMain->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 3px; }"));
+    // so that every page's tab shows without scrolling.
+    SetCompactTabs(PageControlMain->tabBar());
     CreateBottomPanel(client);
     layout->addWidget(client->findChild<QWidget*>(QStringLiteral("PanelBottom")));
     setCentralWidget(client);

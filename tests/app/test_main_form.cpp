@@ -135,17 +135,17 @@ private slots:
     }
 
     // All seven tabs fit side by side into the window's width. Their padding
-    // is the tab bar's own style sheet: the pages' controls keep the
-    // application's style, as a style sheet on the tab widget would put every
-    // one of them through the style sheet engine, a pass over all of them at
-    // start-up and memory for each. No control of the pages has a style sheet
-    // of its own either; the masked edits are given a style of their own.
+    // is the tab bar's own style: the pages' controls keep the application's
+    // style, and none of them goes through the style sheet engine (a pass
+    // over all of them at start-up and memory for each); the masked edits are
+    // given a style of their own.
     void tabsFitWhilePagesKeepTheApplicationStyle() {
         TMainForm form({}, TestSnapshot());
         auto* pages = Child<QTabWidget>(form, "PageControlMain");
         for (int i = 0; i < pages->count(); ++i)
             pages->setTabVisible(i, true);
         const QTabBar* bar = pages->tabBar();
+        QVERIFY(bar->styleSheet().isEmpty());
         // The client area's margins are 4 pixels on each side.
         QVERIFY2(bar->sizeHint().width() <= form.width() - 8,
                  qPrintable(QString::number(bar->sizeHint().width())));
