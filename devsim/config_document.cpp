@@ -10,6 +10,7 @@
 #include <libxml/tree.h>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace Devsim {
 namespace {
@@ -236,20 +237,33 @@ void CheckWep(const xmlNode* security, TDeviceConfig& config, std::string& reaso
         config.WepKeys[i] = wep.HexKey(names[i], length).value_or("");
 }
 
-void CheckSecurity(const xmlNode* root, TDeviceConfig& config, std::string& reason) {
-    const xmlNode* node = Child(root, "NETWORK_SECURITY");
-    TElementCheck security(node, "NETWORK_SECURITY", reason);
+bool IsWpa(int encryption) {
+    return encryption == ENCRYPTION_WPA || encryption == ENCRYPTION_WPA2;
+}
+
+// The encryption mode of a NETWORK_SECURITY element; open when it names none.
+int EncryptionMode(const xmlNode* security, std::string& reason) {
+    TElementCheck check(security, "NETWORK_SECURITY", reason);
     static constexpr int codes[] = {ENCRYPTION_OPEN, ENCRYPTION_WEP64, ENCRYPTION_WEP128,
                                     ENCRYPTION_WPA, ENCRYPTION_WPA2};
-    if (const auto mode =
-            security.Word("encryption_mode", {"OPEN", "WEP64", "WEP128", "WPA", "WPA2"}))
-        config.Encryption = codes[*mode];
-    if (!security.Ok() || !node)
-        return;
-    if (config.Encryption == ENCRYPTION_WPA || config.Encryption == ENCRYPTION_WPA2)
-        CheckWpa(node, config, reason);
+    const auto mode = check.Word("encryption_mode", {"OPEN", "WEP64", "WEP128", "WPA", "WPA2"});
+    return mode ? codes[*mode] : ENCRYPTION_OPEN;
+}
+
+// The mode's element of key material under NETWORK_SECURITY, checked as the
+// mode reads it; an open network reads none.
+void CheckKeyElement(const xmlNode* security, TDeviceConfig& config, std::string& reason) {
+    if (IsWpa(config.Encryption))
+        CheckWpa(security, config, reason);
     else if (config.Encryption != ENCRYPTION_OPEN)
-        CheckWep(node, config, reason);
+        CheckWep(security, config, reason);
+}
+
+void CheckSecurity(const xmlNode* root, TDeviceConfig& config, std::string& reason) {
+    const xmlNode* node = Child(root, "NETWORK_SECURITY");
+    config.Encryption = EncryptionMode(node, reason);
+    if (reason.empty() && node)
+        CheckKeyElement(node, config, reason);
 }
 
 void CheckRest(const xmlNode* root, TDeviceConfig& config, std::string& reason) {
@@ -333,42 +347,70 @@ bool CheckConfigDocument(std::string_view text, TDeviceConfig* config, std::stri
 }
 
 std::string KeepKeyMaterial(std::string_view written, std::string_view previous) {
-    static constexpr const char* KeyNames[] = {"passphrase", "key", "key1", "key2", "key3", "key4"};
     const auto parse = [](std::string_view text) {
         return std::unique_ptr<xmlDoc, TDocFree>(
             xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     };
-    // The element of the document's key material, by its mode.
-    const auto keyElement = [](xmlDoc* doc) -> xmlNode* {
+    const auto security = [](xmlDoc* doc) -> xmlNode* {
         const xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
-        const xmlNode* security = root ? Child(root, "NETWORK_SECURITY") : nullptr;
-        if (!security)
-            return nullptr;
-        const xmlNode* element = Child(security, "WPA_WPA2");
-        if (!element)
-            element = Child(security, "WEP64_WEP128");
-        return const_cast<xmlNode*>(element); // NOLINT(cppcoreguidelines-pro-type-const-cast)
-    };
-    const auto hasKeys = [](const xmlNode* element) {
-        for (const char* name : KeyNames)
-            if (Attribute(element, name))
-                return true;
-        return false;
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
+        return root ? const_cast<xmlNode*>(Child(root, "NETWORK_SECURITY")) : nullptr;
     };
     std::string unchanged(written);
     std::unique_ptr<xmlDoc, TDocFree> newDoc = parse(written);
     std::unique_ptr<xmlDoc, TDocFree> oldDoc = parse(previous);
-    xmlNode* target = keyElement(newDoc.get());
-    const xmlNode* source = keyElement(oldDoc.get());
-    if (!target || !source || hasKeys(target) || std::strcmp(Name(target), Name(source)) != 0)
+    xmlNode* newSecurity = security(newDoc.get());
+    const xmlNode* oldSecurity = security(oldDoc.get());
+    if (!newSecurity || !oldSecurity)
         return unchanged;
+
+    // The written document's mode says where its keys are and which it reads.
+    TDeviceConfig config;
+    std::string reason;
+    config.Encryption = EncryptionMode(newSecurity, reason);
+    if (!reason.empty() || config.Encryption == ENCRYPTION_OPEN)
+        return unchanged;
+    const bool wpa = IsWpa(config.Encryption);
+    const char* element = wpa ? "WPA_WPA2" : "WEP64_WEP128";
+    static constexpr const char* WpaKeys[] = {"passphrase", "key"};
+    static constexpr const char* WepKeys[] = {"passphrase", "key1", "key2", "key3", "key4"};
+    const std::span<const char* const> names =
+        wpa ? std::span<const char* const>(WpaKeys) : std::span<const char* const>(WepKeys);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
+    auto* target = const_cast<xmlNode*>(Child(newSecurity, element));
+    const xmlNode* source = Child(oldSecurity, element);
+    if (!target || !source)
+        return unchanged;
+    // Empty attributes hold no key, as the check reads them.
+    const auto value = [](const xmlNode* node, const char* name) {
+        std::optional<std::string> text = Attribute(node, name);
+        return text && !text->empty() ? text : std::nullopt;
+    };
+    for (const char* name : names)
+        if (value(target, name))
+            return unchanged;
+
+    // A key of the previous mode may not fit this one (WEP128's 26 digits in
+    // a WEP64 document): each is carried only when the element, with it,
+    // still passes the check of the written document's mode.
     bool carried = false;
-    for (const char* name : KeyNames) {
-        if (const std::optional<std::string> value = Attribute(source, name)) {
-            xmlSetProp(target, reinterpret_cast<const xmlChar*>(name),
-                       reinterpret_cast<const xmlChar*>(value->c_str()));
+    for (const char* name : names) {
+        const std::optional<std::string> key = value(source, name);
+        if (!key)
+            continue;
+        const auto* attribute = reinterpret_cast<const xmlChar*>(name);
+        const std::optional<std::string> before = Attribute(target, name);
+        xmlSetProp(target, attribute, reinterpret_cast<const xmlChar*>(key->c_str()));
+        TDeviceConfig check = config;
+        reason.clear();
+        CheckKeyElement(newSecurity, check, reason);
+        if (reason.empty()) {
             carried = true;
+        } else if (before) {
+            xmlSetProp(target, attribute, reinterpret_cast<const xmlChar*>(before->c_str()));
+        } else {
+            xmlUnsetProp(target, attribute);
         }
     }
     if (!carried)
@@ -378,7 +420,11 @@ std::string KeepKeyMaterial(std::string_view written, std::string_view previous)
     xmlDocDumpMemoryEnc(newDoc.get(), &text, &size, "ISO-8859-1");
     std::string result(reinterpret_cast<const char*>(text), text ? static_cast<size_t>(size) : 0);
     xmlFree(text);
-    return result.empty() ? unchanged : result;
+    // What the device stores, it must accept again when it restarts: a
+    // document that grew past its parameter area keeps none of the keys.
+    if (result.empty() || !CheckConfigDocument(result, nullptr, reason))
+        return unchanged;
+    return result;
 }
 
 std::string ParameterPassword(const TDeviceConfig& config) {

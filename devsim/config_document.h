@@ -70,11 +70,14 @@ struct TDeviceConfig {
 bool CheckConfigDocument(std::string_view text, TDeviceConfig* config, std::string& reason);
 
 // A device keeps the keys it has when a written document brings none: the
-// document as the device stores it, with the key material (passphrase, key,
-// key1 to key4) of the previous document's element of the same mode
-// (WPA_WPA2 or WEP64_WEP128) when the written one's holds none. Both are
-// accepted documents; the written text is kept as it is when nothing is
-// carried over.
+// document as the device stores it. When the element of the written
+// document's mode (WPA_WPA2 for WPA and WPA2, WEP64_WEP128 for WEP64 and
+// WEP128; an open network has none) holds no key material, it takes the
+// passphrase and keys (key, or key1 to key4) of the previous document's
+// element of that name, each only when the written mode accepts it: WEP128's
+// keys do not go into a WEP64 document, nor WEP64's into a WEP128 one. Both
+// are accepted documents, and so is the result; the written text is kept as
+// it is when nothing is carried over.
 std::string KeepKeyMaterial(std::string_view written, std::string_view previous);
 
 // The password that protects the parameters of a device running with config.

@@ -1,5 +1,8 @@
 #include "config_builder.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 QString Attribute(const char* name, const QString& value) {
@@ -45,9 +48,13 @@ QByteArray TConfigBuilder::Document() const {
     } else if (Encryption.startsWith(QLatin1String("WEP"))) {
         text += QStringLiteral("<WEP64_WEP128") + Attribute("authentication_type", Authentication) +
                 Attribute("active_key", ActiveKey);
+        // As the program writes them: all four keys or, when each is empty
+        // (the device keeps its own), none.
+        const bool keys = std::any_of(std::begin(WepKeys), std::end(WepKeys),
+                                      [](const QString& key) { return !key.isEmpty(); });
         if (!Passphrase.isEmpty())
             text += Attribute("passphrase", Passphrase);
-        else
+        else if (keys)
             for (int i = 0; i < 4; ++i)
                 text += Attribute(QStringLiteral("key%1").arg(i + 1).toLatin1().constData(),
                                   WepKeys[i]);

@@ -1,6 +1,7 @@
 // The simulated remote device library: discovery, configuration sessions and
 // the devices' behaviour, reached through the program's loader.
 
+#include "config_document.h"
 #include "device/api/remote_device_info.h"
 #include "device/device_libraries.h"
 #include "device/net_address.h"
@@ -8,8 +9,10 @@
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -584,6 +587,116 @@ private slots:
                 : QString::fromLatin1(stored.mid(at + 12, stored.indexOf('"', at + 12) - at - 12));
         QCOMPARE(passphrase, storedPassphrase);
         QTEST(int(Link(handle).State), "state");
+    }
+
+    // Of the keys a device has, it keeps only those the written mode accepts:
+    // what it stores, its own check accepts when it restarts.
+    void keptKeysFitTheWrittenMode_data() {
+        QTest::addColumn<QString>("firstMode");
+        QTest::addColumn<QString>("firstPassphrase");
+        QTest::addColumn<QString>("firstKey"); // WPA's key, or each of WEP's four
+        QTest::addColumn<QString>("secondMode");
+        QTest::addColumn<QString>("storedPassphrase");
+        QTest::addColumn<QString>("storedKey");
+        const QString wep64 = QStringLiteral("0123456789");
+        const QString wep128 = QStringLiteral("0123456789abcdef0123456789");
+        const QString wpa =
+            QStringLiteral("f42c6fc52df0ebef9ebb4b90b38a5f902e83fe1b135a70e23aed762e9710a12e");
+        QTest::newRow("WEP128 to WEP64: not its keys") << "WEP128"
+                                                       << "" << wep128 << "WEP64"
+                                                       << ""
+                                                       << "";
+        QTest::newRow("WEP64 to WEP128: not its keys") << "WEP64"
+                                                       << "" << wep64 << "WEP128"
+                                                       << ""
+                                                       << "";
+        QTest::newRow("WEP64 to WEP64: its keys") << "WEP64"
+                                                  << "" << wep64 << "WEP64"
+                                                  << "" << wep64;
+        QTest::newRow("WEP128 to WEP64: its passphrase") << "WEP128"
+                                                         << "forklift"
+                                                         << ""
+                                                         << "WEP64"
+                                                         << "forklift"
+                                                         << "";
+        QTest::newRow("WPA to WPA2: passphrase and key") << "WPA"
+                                                         << "norvel-lab-2024" << wpa << "WPA2"
+                                                         << "norvel-lab-2024" << wpa;
+        QTest::newRow("WPA2 to WEP128: nothing of WPA's") << "WPA2"
+                                                          << "norvel-lab-2024" << wpa << "WEP128"
+                                                          << ""
+                                                          << "";
+        QTest::newRow("WEP64 to open: nothing") << "WEP64"
+                                                << "forklift"
+                                                << ""
+                                                << "OPEN"
+                                                << ""
+                                                << "";
+    }
+    void keptKeysFitTheWrittenMode() {
+        QFETCH(QString, firstMode);
+        QFETCH(QString, firstPassphrase);
+        QFETCH(QString, firstKey);
+        QFETCH(QString, secondMode);
+        QFETCH(QString, storedPassphrase);
+        QFETCH(QString, storedKey);
+        TConfigBuilder first;
+        first.Encryption = firstMode;
+        first.Passphrase = firstPassphrase;
+        if (firstMode.startsWith(QLatin1String("WPA")))
+            first.WpaKey = firstKey;
+        else
+            std::fill(std::begin(first.WepKeys), std::end(first.WepKeys), firstKey);
+        std::int32_t handle = Configure(10011, first.Document());
+        QVERIFY(handle > 0);
+        QCOMPARE(RemoteLib.nvrConfigClose(handle), NvrStatus(NVR_OK));
+
+        // The keys left to the device, as the program writes them then.
+        TConfigBuilder second;
+        second.Encryption = secondMode;
+        second.Passphrase.clear();
+        second.DeviceName = QStringLiteral("Second");
+        const QByteArray written = second.Document();
+        const QByteArray security = written.mid(written.indexOf("<NETWORK_SECURITY"));
+        QVERIFY(!QString::fromLatin1(security.left(security.indexOf("</NETWORK_SECURITY>")))
+                     .contains(QRegularExpression(QStringLiteral(" (passphrase|key[1-4]?)="))));
+        handle = Configure(10011, written);
+        QVERIFY(handle > 0);
+        QCOMPARE(RemoteLib.nvrConfigClose(handle), NvrStatus(NVR_OK));
+
+        const TDevice device = home->Device(10011);
+        Devsim::TDeviceConfig stored;
+        std::string reason;
+        QVERIFY2(Devsim::CheckConfigDocument(device.Document, &stored, reason), reason.c_str());
+        QVERIFY(device.Config()); // not running on factory settings
+        QCOMPARE(QString::fromStdString(stored.DeviceName), QStringLiteral("Second"));
+        QCOMPARE(QString::fromStdString(stored.Passphrase), storedPassphrase);
+        if (secondMode.startsWith(QLatin1String("WPA"))) {
+            QCOMPARE(QString::fromStdString(stored.WpaKey), storedKey);
+        } else {
+            for (const std::string& key : stored.WepKeys)
+                QCOMPARE(QString::fromStdString(key), storedKey);
+        }
+        if (!firstKey.isEmpty() && storedKey.isEmpty())
+            QVERIFY(!QByteArray::fromStdString(device.Document).contains(firstKey.toLatin1()));
+    }
+
+    // A document that the kept keys would push past the parameter area is
+    // stored as it was written.
+    void keysThatDoNotFitTheAreaAreNotKept() {
+        QVERIFY(Configure(10011, TConfigBuilder().Document()) > 0);
+        TConfigBuilder second;
+        second.Passphrase.clear();
+        QByteArray written = second.Document();
+        const QByteArray padding =
+            "<!--" + QByteArray(qsizetype(Devsim::ParameterAreaSize) - written.size() - 16, 'x') +
+            "-->";
+        written.insert(written.indexOf("</NORVEL>"), padding);
+        QVERIFY(written.size() < qsizetype(Devsim::ParameterAreaSize));
+        QVERIFY(Configure(10011, written) > 0);
+        const TDevice device = home->Device(10011);
+        QCOMPARE(QByteArray::fromStdString(device.Document), written);
+        QVERIFY(device.Config());
     }
 
     void linkComesUpAfterTheRestart() {
