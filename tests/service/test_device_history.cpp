@@ -4,9 +4,12 @@
 
 #include "service/device_history.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +17,7 @@
 #include <latch>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +36,40 @@ QByteArray Document(int n) {
     return QStringLiteral("<CONFIG_INFO><PROFILE_INFO name=\"v%1\"/></CONFIG_INFO>")
         .arg(n)
         .toLatin1();
+}
+
+// A version as another copy of the program may have left it, or someone put
+// it there: well-formed, its checksum right; without a time when none given.
+QByteArray VersionFile(std::uint32_t serial, const QDateTime& time, const QByteArray& document) {
+    QJsonObject content{
+        {QStringLiteral("format"), 1},
+        {QStringLiteral("serial"), qint64(serial)},
+        {QStringLiteral("program_version"), QStringLiteral("0.9")},
+        {QStringLiteral("action"), QStringLiteral("write")},
+        {QStringLiteral("document"), QString::fromLatin1(document)},
+        {QStringLiteral("sha256"),
+         QString::fromLatin1(
+             QCryptographicHash::hash(document, QCryptographicHash::Sha256).toHex())},
+    };
+    if (time.isValid())
+        content.insert(QStringLiteral("time"), time.toString(Qt::ISODateWithMs));
+    return QJsonDocument(content).toJson();
+}
+
+bool Plant(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
+           file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool GiveAway(const QString& path) {
+    // Any uid but ours; the entry itself, never where a link leads.
+    return ::lchown(QFile::encodeName(path).constData(), ::geteuid() + 4242, ::getegid()) == 0;
 }
 
 } // namespace
@@ -132,6 +170,202 @@ private slots:
         }
         QCOMPARE(int(QDir(history.Folder(Serial)).entryList(QDir::Files | QDir::Hidden).size()),
                  TDeviceHistory::MaxVersions);
+    }
+
+    // A full history of versions named later than now: the clock that
+    // named them was ahead, or they were copied in. What goes is the oldest
+    // by the time each file records, never the version a save keeps.
+    void oldestByRecordedTimeGoes_data() {
+        QTest::addColumn<bool>("future");    // the planted times lie ahead of now
+        QTest::addColumn<QString>("oldest"); // what the oldest planted file is
+        QTest::newRow("earlier times") << false << "ours";
+        QTest::newRow("later times too") << true << "ours";
+        QTest::newRow("a file without a time") << false << "without a time";
+        QTest::newRow("another user's file") << false << "another user's";
+    }
+    void oldestByRecordedTimeGoes() {
+        QFETCH(bool, future);
+        QFETCH(QString, oldest);
+        if (oldest == QLatin1String("another user's") && ::geteuid() != 0)
+            QSKIP("only root gives a file to another user");
+        TDeviceHistory history(Root());
+        QVERIFY(QDir().mkpath(history.Folder(Serial)));
+        const auto file = [&](const QString& id) {
+            return history.Folder(Serial) + QStringLiteral("/%1.json").arg(id);
+        };
+
+        // Name order is the reverse of time order: the first name is the
+        // newest, the last name the oldest. Another user's file counts for
+        // nothing: one more is planted then.
+        const bool foreign = oldest == QLatin1String("another user's");
+        const int planted = TDeviceHistory::MaxVersions + (foreign ? 1 : 0);
+        const QDateTime base = future ? QDateTime(QDate(2999, 6, 1), QTime(0, 0), Qt::UTC)
+                                      : QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+        QStringList ids;
+        for (int n = 0; n < planted; ++n) {
+            ids << QStringLiteral("29991231T235959999Z-1-%1").arg(n, 10, 10, QLatin1Char('0'));
+            const bool timeless = n == 0 && oldest == QLatin1String("without a time");
+            const QDateTime time = timeless ? QDateTime() : base.addSecs(60 * (planted - n));
+            QVERIFY(Plant(file(ids.last()), VersionFile(Serial, time, Document(n + 1))));
+        }
+        QString gone = ids.last();
+        QString stays;
+        if (oldest == QLatin1String("without a time")) {
+            gone = ids.first();
+        } else if (foreign) {
+            stays = ids.last();
+            QVERIFY(GiveAway(file(stays)));
+            gone = ids[planted - 2];
+        }
+
+        QString id;
+        QString problem;
+        QVERIFY2(history.Save(Serial, Document(99), THistoryAction::Write, &id, &problem),
+                 qPrintable(problem));
+        const THistoryVersion kept = history.Version(Serial, id);
+        QVERIFY2(kept.Usable(), qPrintable(kept.Problem));
+        QCOMPARE(kept.Document, Document(99));
+        QVERIFY(!QFileInfo::exists(file(gone)));
+        if (!stays.isEmpty())
+            QVERIFY(QFileInfo::exists(file(stays)));
+
+        // Newest first by recorded time: the planted ones in name order, the
+        // new one first, or last when the planted ones are ahead of it.
+        QStringList listed;
+        for (const THistoryVersion& version : history.Versions(Serial))
+            listed << version.Id;
+        QStringList expected = ids;
+        expected.removeOne(gone);
+        if (future)
+            expected.append(id);
+        else
+            expected.prepend(id);
+        QCOMPARE(listed, expected);
+    }
+
+    // Another local user could put a valid, checksummed version where the
+    // program finds it, to have it written to the device.
+    void versionsOfAnotherUserAreUnusable_data() {
+        QTest::addColumn<QString>("planted"); // what is not the user's own
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("version file") << "file"
+                                      << "belongs to another user";
+        QTest::newRow("device folder") << "device folder"
+                                       << "belongs to another user";
+        QTest::newRow("history folder") << "history folder"
+                                        << "belongs to another user";
+        QTest::newRow("link to a version") << "link"
+                                           << "is a symbolic link";
+    }
+    void versionsOfAnotherUserAreUnusable() {
+        QFETCH(QString, planted);
+        QFETCH(QString, problem);
+        if (planted != QLatin1String("link") && ::geteuid() != 0)
+            QSKIP("only root gives a file to another user");
+        TDeviceHistory history(Root());
+        QString own;
+        QVERIFY(history.Save(Serial, Document(1), THistoryAction::Write, &own, nullptr));
+        // Newer than the user's own, so that it would be the one restored.
+        const QString id = QStringLiteral("29990101T000000000Z-1-0000000000");
+        const QString path = history.Folder(Serial) + QStringLiteral("/%1.json").arg(id);
+        const QByteArray content =
+            VersionFile(Serial, QDateTime::currentDateTimeUtc().addSecs(60), Document(666));
+        if (planted == QLatin1String("link")) {
+            const QString elsewhere = data->filePath(QStringLiteral("planted.json"));
+            QVERIFY(Plant(elsewhere, content));
+            QVERIFY(QFile::link(elsewhere, path));
+        } else {
+            QVERIFY(Plant(path, content));
+            QVERIFY(GiveAway(planted == QLatin1String("file")            ? path
+                             : planted == QLatin1String("device folder") ? history.Folder(Serial)
+                                                                         : Root()));
+        }
+
+        const std::vector<THistoryVersion> versions = history.Versions(Serial);
+        QCOMPARE(int(versions.size()), 2);
+        bool listed = false;
+        for (const THistoryVersion& version : versions) {
+            if (version.Id != id && !planted.endsWith(QLatin1String("folder")))
+                continue; // the user's own in their own folders
+            listed = listed || version.Id == id;
+            QVERIFY2(!version.Usable() && version.Problem.contains(problem),
+                     qPrintable(version.Id + QLatin1Char(' ') + version.Problem));
+            QVERIFY(version.Document.isEmpty());
+        }
+        QVERIFY(listed);
+        const THistoryVersion asked = history.Version(Serial, id);
+        QVERIFY2(!asked.Usable() && asked.Problem.contains(problem), qPrintable(asked.Problem));
+        QVERIFY(asked.Document.isEmpty());
+        QVERIFY(!history.SetOutcome(Serial, id, QStringLiteral("written and confirmed")));
+        QCOMPARE(Bytes(path), content);
+        QCOMPARE(history.Version(Serial, own).Usable(),
+                 planted == QLatin1String("file") || planted == QLatin1String("link"));
+    }
+
+    // What became of a change is recorded in the version kept for it; the
+    // document and its checksum stay as they were.
+    void outcomeIsRecordedInItsVersion() {
+        TDeviceHistory history(Root());
+        QString id;
+        QVERIFY(history.Save(Serial, Document(1), THistoryAction::Write, &id, nullptr));
+        const QString path = history.Folder(Serial) + QStringLiteral("/%1.json").arg(id);
+        const QJsonObject before = QJsonDocument::fromJson(Bytes(path)).object();
+        // A version without one, as older files are, is usable all the same.
+        QVERIFY(history.Version(Serial, id).Usable());
+        QCOMPARE(history.Version(Serial, id).Outcome, QString());
+
+        for (const QString& outcome :
+             {QStringLiteral("unknown: the device did not answer in time"),
+              QStringLiteral("failed: the device holds other settings than were written: SSID, "
+                             "Encryption")}) {
+            QString problem;
+            QVERIFY2(history.SetOutcome(Serial, id, outcome, &problem), qPrintable(problem));
+            QJsonObject after = QJsonDocument::fromJson(Bytes(path)).object();
+            QCOMPARE(after.take(QStringLiteral("outcome")).toString(), outcome);
+            QCOMPARE(after, before);
+            QCOMPARE(Mode(path), 0600);
+            const THistoryVersion version = history.Versions(Serial).front();
+            QVERIFY2(version.Usable(), qPrintable(version.Problem));
+            QCOMPARE(version.Id, id);
+            QCOMPARE(version.Outcome, outcome);
+            QCOMPARE(version.Document, Document(1));
+        }
+        QCOMPARE(QDir(history.Folder(Serial)).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{id + QStringLiteral(".json")});
+    }
+
+    void outcomeOfWhatIsNoVersionIsRefused_data() {
+        QTest::addColumn<QString>("id"); // {other}: the other device's version
+        QTest::newRow("another device's by path") << "../10002/{other}";
+        QTest::newRow("unknown") << "20200101T000000000Z-1-0000000000";
+        QTest::newRow("no id") << "";
+        QTest::newRow("damaged") << "{damaged}";
+    }
+    void outcomeOfWhatIsNoVersionIsRefused() {
+        QFETCH(QString, id);
+        TDeviceHistory history(Root());
+        QString own;
+        QString other;
+        QVERIFY(history.Save(Serial, Document(1), THistoryAction::Write, &own, nullptr));
+        QVERIFY(history.Save(OtherSerial, Document(2), THistoryAction::Write, &other, nullptr));
+        const QString damaged = QStringLiteral("20210101T000000000Z-1-0000000000");
+        QByteArray content = VersionFile(Serial, QDateTime::currentDateTimeUtc(), Document(3));
+        content.replace("v3", "v4");
+        QVERIFY(Plant(history.Folder(Serial) + QStringLiteral("/%1.json").arg(damaged), content));
+        id.replace(QStringLiteral("{other}"), other).replace(QStringLiteral("{damaged}"), damaged);
+        const QStringList files[] = {QDir(history.Folder(Serial)).entryList(QDir::Files),
+                                     QDir(history.Folder(OtherSerial)).entryList(QDir::Files)};
+        const QString otherFile =
+            history.Folder(OtherSerial) + QStringLiteral("/%1.json").arg(other);
+        const QByteArray otherBytes = Bytes(otherFile);
+
+        QString problem;
+        QVERIFY(!history.SetOutcome(Serial, id, QStringLiteral("written and confirmed"), &problem));
+        QVERIFY(!problem.isEmpty());
+        QCOMPARE(QDir(history.Folder(Serial)).entryList(QDir::Files), files[0]);
+        QCOMPARE(QDir(history.Folder(OtherSerial)).entryList(QDir::Files), files[1]);
+        QCOMPARE(Bytes(otherFile), otherBytes);
+        QCOMPARE(Bytes(history.Folder(Serial) + QStringLiteral("/%1.json").arg(damaged)), content);
     }
 
     void savesAtOnceLoseNothing_data() {
