@@ -92,8 +92,8 @@ THistoryDlg::THistoryDlg(std::uint32_t serial, std::vector<THistoryVersion> vers
 
     VersionList = Named(new QTreeWidget, "VersionList");
     VersionList->setAccessibleName(QStringLiteral("Kept configurations"));
-    VersionList->setHeaderLabels(
-        {QStringLiteral("Kept"), QStringLiteral("Before"), QStringLiteral("Restoring changes")});
+    VersionList->setHeaderLabels({QStringLiteral("Kept"), QStringLiteral("Before"),
+                                  QStringLiteral("Restoring changes"), QStringLiteral("Outcome")});
     VersionList->setRootIsDecorated(false);
     VersionList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     LabelIntro->setBuddy(VersionList);
@@ -111,8 +111,11 @@ THistoryDlg::THistoryDlg(std::uint32_t serial, std::vector<THistoryVersion> vers
         FChanges.push_back(changes);
         auto* row = new QTreeWidgetItem(
             {VersionTimeText(version),
-             version.Action.isEmpty() ? QStringLiteral("-") : version.Action, summary});
+             version.Action.isEmpty() ? QStringLiteral("-") : version.Action, summary,
+             version.Outcome.isEmpty() ? QStringLiteral("-") : version.Outcome});
         row->setToolTip(0, version.Id);
+        // An outcome may be longer than the window is wide.
+        row->setToolTip(3, version.Outcome);
         if (!version.Usable())
             row->setForeground(2, palette().brush(QPalette::Disabled, QPalette::Text));
         VersionList->addTopLevelItem(row);

@@ -799,6 +799,9 @@ int TCommand::History(const QStringList& operands) {
                                              : QString()},
                 {QStringLiteral("action"), version.Action},
                 {QStringLiteral("program_version"), version.ProgramVersion},
+                {QStringLiteral("outcome"), version.Outcome.isEmpty()
+                                                ? QJsonValue(QJsonValue::Null)
+                                                : QJsonValue(version.Outcome)},
                 {QStringLiteral("usable"), version.Usable()}};
             if (!version.Usable())
                 entry.insert(QStringLiteral("problem"), version.Problem);
@@ -821,23 +824,36 @@ int TCommand::History(const QStringList& operands) {
     Out(QStringLiteral("%1: %2 in %3").arg(serial).arg(summary, history.Folder(serial)));
     if (versions.empty())
         return ExitDone;
+    // A file's texts stay on their line, and bring no control characters
+    // to the terminal.
     const auto known = [](const QString& text) {
-        return text.isEmpty() ? QStringLiteral("-") : text;
+        QString shown = text;
+        for (QChar& c : shown)
+            if (c.category() == QChar::Other_Control)
+                c = QLatin1Char(' ');
+        return shown.isEmpty() ? QStringLiteral("-") : shown;
     };
-    const int idWidth = int(versions.front().Id.size());
-    Out(QStringLiteral("%1 %2 %3 %4")
+    int idWidth = 0;
+    int programWidth = int(QStringLiteral("PROGRAM").size());
+    for (const THistoryVersion& version : versions) {
+        idWidth = std::max(idWidth, int(version.Id.size()));
+        programWidth = std::max(programWidth, int(known(version.ProgramVersion).size()));
+    }
+    Out(QStringLiteral("%1 %2 %3 %4 %5")
             .arg(QStringLiteral("VERSION"), -idWidth)
             .arg(QStringLiteral("TIME (UTC)"), -20)
             .arg(QStringLiteral("ACTION"), -13)
-            .arg(QStringLiteral("PROGRAM")));
+            .arg(QStringLiteral("PROGRAM"), -programWidth)
+            .arg(QStringLiteral("OUTCOME")));
     for (const THistoryVersion& version : versions) {
         const QString time =
             version.Time.isValid() ? version.Time.toUTC().toString(Qt::ISODate) : QString();
-        QString line = QStringLiteral("%1 %2 %3 %4")
+        QString line = QStringLiteral("%1 %2 %3 %4 %5")
                            .arg(version.Id, -idWidth)
                            .arg(known(time), -20)
                            .arg(known(version.Action), -13)
-                           .arg(known(version.ProgramVersion));
+                           .arg(known(version.ProgramVersion), -programWidth)
+                           .arg(known(version.Outcome));
         if (!version.Usable())
             line += QStringLiteral("  unusable: ") + version.Problem;
         Out(line);

@@ -820,6 +820,43 @@ private slots:
         QCOMPARE(Versions(10001).size(), versions.size());
     }
 
+    // What became of each change shows with its version, last on its line;
+    // a version without one, as older files are, shows "-".
+    void historyShowsTheOutcomes() {
+        TDeviceHistory history;
+        QString older;
+        QString newer;
+        QVERIFY(history.Save(10001, Stored(10001), THistoryAction::Write, &older, nullptr));
+        QVERIFY(history.Save(10001, Stored(10001), THistoryAction::Restore, &newer, nullptr));
+        const QString failed = QStringLiteral("failed: the device holds other settings than were "
+                                              "written: SSID, Encryption");
+        QString problem;
+        QVERIFY2(history.SetOutcome(10001, newer, failed, &problem), qPrintable(problem));
+
+        const TRun text = Run({QStringLiteral("history"), QStringLiteral("10001")});
+        QCOMPARE(text.Code, int(ExitDone));
+        QCOMPARE(text.Out.size(), 4);
+        QVERIFY2(text.Out[1].contains(
+                     QRegularExpression(QStringLiteral("^VERSION +TIME \\(UTC\\) +ACTION +PROGRAM "
+                                                       "+OUTCOME$"))),
+                 qPrintable(text.Text()));
+        QVERIFY2(text.Out[2].startsWith(newer) &&
+                     text.Out[2].contains(QStringLiteral(" restore ")) &&
+                     text.Out[2].endsWith(QLatin1Char(' ') + failed),
+                 qPrintable(text.Text()));
+        QVERIFY2(text.Out[3].startsWith(older) && text.Out[3].endsWith(QStringLiteral(" -")),
+                 qPrintable(text.Text()));
+        // The column starts where its heading does.
+        const qsizetype column = text.Out[1].indexOf(QStringLiteral("OUTCOME"));
+        QCOMPARE(text.Out[2].mid(column), failed);
+        QCOMPARE(text.Out[3].mid(column), QStringLiteral("-"));
+
+        const QJsonArray versions = Versions(10001);
+        QCOMPARE(versions.size(), 2);
+        QCOMPARE(versions[0].toObject().value(QStringLiteral("outcome")).toString(), failed);
+        QVERIFY(versions[1].toObject().value(QStringLiteral("outcome")).isNull());
+    }
+
     // A kept document that the device library refuses is not written.
     void restoreOfADocumentTheDeviceRefuses() {
         QByteArray refused = Stored(10001);

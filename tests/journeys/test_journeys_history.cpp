@@ -152,7 +152,7 @@ private slots:
             },
             Patience));
         QCOMPARE(versions.size(), 1);
-        QCOMPARE(versions[0].mid(1),
+        QCOMPARE(versions[0].mid(1, 2),
                  QStringList({QStringLiteral("write"), QStringLiteral("SSID")}));
         QCOMPARE(restoring, TRows({{QStringLiteral("SSID"), QStringLiteral("Yard-7"), oldSsid}}));
         const MessageBox::TShown question = *user.Box(QStringLiteral("Restore the configuration"));
@@ -207,6 +207,12 @@ private slots:
         TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonReset")));
         QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }, Patience));
         QCOMPARE(user.World().Device(UsbWithPassword).Area, Devsim::TAreaState::Blank);
+        // What became of the reset, recorded in the version kept for it.
+        TDeviceHistory history;
+        const std::vector<THistoryVersion> kept = history.Versions(UsbWithPassword);
+        QCOMPARE(kept.size(), size_t(1));
+        QVERIFY(
+            history.SetOutcome(UsbWithPassword, kept[0].Id, QStringLiteral("reset and restarted")));
 
         // The program again, at the blank device.
         QVERIFY(Connect(user, UsbWithPassword));
@@ -222,6 +228,7 @@ private slots:
             TUser::WaitUntil([&] { return Stored(user, UsbWithPassword) == before; }, Patience));
         QCOMPARE(versions.size(), 1);
         QCOMPARE(versions[0][1], QStringLiteral("factory reset"));
+        QCOMPARE(versions[0].value(3), QStringLiteral("reset and restarted"));
         QCOMPARE(user.World().Device(UsbWithPassword).Password, std::string("norvel"));
         // The session follows the restored password: the device answers again.
         QVERIFY(TUser::WaitUntil(
