@@ -761,8 +761,27 @@ DEVSIM_EXPORT NvrStatus nvrConfigActiveProfileGet(std::int32_t, std::int32_t*) {
 DEVSIM_EXPORT NvrStatus nvrConfigActiveProfileSet(std::int32_t, std::int32_t) {
     return NVR_ERR_NOT_SUPPORTED;
 }
-DEVSIM_EXPORT NvrStatus nvrConfigInfoGet(std::int32_t, std::int32_t, void*, std::int32_t) {
-    return NVR_ERR_NOT_SUPPORTED;
+DEVSIM_EXPORT NvrStatus nvrConfigInfoGet(std::int32_t handle, std::int32_t item, void* buffer,
+                                         std::int32_t size) {
+    if (!buffer)
+        return NVR_ERR_PARAMETER;
+    if (item != NVR_CONFIG_INFO_SERIAL_NUMBER)
+        return NVR_ERR_NOT_SUPPORTED;
+    if (size < 4)
+        return NVR_ERR_BUFFER_TOO_SMALL;
+    // The library learned the device's identity when the session opened: no
+    // time of the device passes.
+    TState& state = State();
+    std::lock_guard lock(state.Sim.Mutex);
+    const auto found = state.Sessions.find(handle);
+    if (found == state.Sessions.end())
+        return NVR_ERR_BAD_HANDLE;
+    const TDevice* device = state.Sim.Store().Current().FindDevice(found->second.Serial);
+    if (const NvrStatus status = SessionDeviceStatus(device, found->second); status != NVR_OK)
+        return status;
+    const std::uint32_t serial = found->second.Serial;
+    std::memcpy(buffer, &serial, sizeof serial);
+    return NVR_OK;
 }
 DEVSIM_EXPORT NvrStatus nvrHostName(char*, std::int32_t) {
     return NVR_ERR_NOT_SUPPORTED;

@@ -21,7 +21,7 @@ void TMainForm::AdoptNetwork(const TWirelessNetwork& network) {
 }
 
 void TMainForm::ButtonBrowseNetworksClick() {
-    if (FService.ApplyInProgress())
+    if (FService.ApplyInProgress() || OperationRunning())
         return;
     if (FService.Device().DriverName.left(6) == QLatin1String("ncanyr")) {
         MessageBox::Show(

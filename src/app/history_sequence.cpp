@@ -8,7 +8,6 @@
 #include "config/nvrlibxml.h"
 #include "core/message_box.h"
 #include "device/velm_flash.h"
-#include "editor/accessibility_page.h"
 #include "editor/editor_pages.h"
 #include "platform/replace_file.h"
 #include "service/document_settings.h"
@@ -18,7 +17,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
 
 namespace CD = ConfigDocument;
 
@@ -67,12 +65,13 @@ void TMainForm::ReviewChangesBtnClick() {
 
 void TMainForm::ButtonHistoryClick() {
     TVelmFlash* session = FService.Session();
-    if (!session || !FService.SessionReady())
+    if (!session || !FService.SessionReady() || OperationRunning())
         return;
     const TVelm& device = FService.Device();
     const auto serial = std::uint32_t(device.SerialNumber);
-    // Against what the device holds now, as the program last read or wrote it.
-    const QByteArray current = session->ConfigText();
+    // Against what the device holds now, as the program last read it there
+    // (the session's text is emptied by a write whose check failed).
+    const QByteArray current = FService.HeldDocument();
     THistoryDlg dialog(
         serial, FService.History().Versions(serial),
         [&](const THistoryVersion& version) {
@@ -115,7 +114,7 @@ void TMainForm::SaveToFile(bool includeSecrets) {
 }
 
 void TMainForm::LoadFromFile() {
-    if (!FService.SessionReady())
+    if (!FService.SessionReady() || OperationRunning())
         return;
     QFileDialog dialog(this, QStringLiteral("Load Settings from File"));
     PrepareFileDialog(dialog, "LoadSettingsDlg", QFileDialog::AcceptOpen);
@@ -151,24 +150,28 @@ void TMainForm::LoadFromFile() {
                             .arg(path, reader.RootName(), QLatin1String(CD::Element::Root)));
         return;
     }
+    // The file's secrets count as a fleet apply takes them: its passphrase or
+    // keys, its passwords and its protection. What it does not hold stays as
+    // the editor has it (the keys: the device's own), so a file saved without
+    // its secrets never clears them.
+    TVelm& device = FService.Device();
+    TDocumentDevice owner;
+    owner.SerialNumber = std::uint32_t(device.SerialNumber);
+    owner.EanLow = device.EanLow;
+    owner.EanHigh = device.EanHigh;
+    owner.SessionPassword = device.Password;
+    const TApplySettings apply =
+        SettingsToApply(reader, GatherSettings(EditorPages(), ProfileName), owner, true);
     TFillSource source;
     source.ConfigText = text;
     source.Loaded = &reader;
-    // The device password stays the device's: the file's protection decides
-    // only whether there is one.
-    source.SessionPassword = DocumentProtects(reader) ? FService.Device().Password : QString();
-    source.SerialNumber = std::uint32_t(FService.Device().SerialNumber);
-    source.EanLow = FService.Device().EanLow;
-    // Passwords the file does not hold stay as the editor has them, as a
-    // fleet apply keeps the device's: a file saved without its secrets never
-    // clears them.
-    const QString connectionPassword = AccessibilityPage->EditConnectionPwd->text();
-    const QString canPassword = AccessibilityPage->EditCanEncryptionPwd->text();
+    source.SessionPassword = apply.Settings.NoDevicePassword ? QString() : apply.DevicePassword;
+    source.SerialNumber = owner.SerialNumber;
+    source.EanLow = owner.EanLow;
     const TFillResult result = ::FillEditor(EditorPages(), source);
-    if (!reader.FindAttribute(CD::Element::DeviceAccess, CD::Attribute::Password))
-        AccessibilityPage->EditConnectionPwd->setText(connectionPassword);
-    if (!reader.FindAttribute(CD::Element::TrafficEncryption, CD::Attribute::Key))
-        AccessibilityPage->EditCanEncryptionPwd->setText(canPassword);
+    ShowFileSecrets(EditorPages(), apply.Settings);
+    // The editor changes the device password as the password dialog does.
+    device.Password = apply.Settings.NoDevicePassword ? QString() : apply.DevicePassword;
     ProfileName = result.ProfileName;
     // Settings that still have to be written.
     SettingsChanged = true;

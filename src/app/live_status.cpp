@@ -34,8 +34,9 @@ void TMainForm::RefreshStatusPage() {
 void TMainForm::TimerLiveInfoTimer() {
     TVelmFlash* session = FService.Session();
     // The worker fills the live block between ticks; it is read only once the
-    // worker is done.
-    if (!session || session->IsBusy())
+    // worker is done. Inside another device operation the session is the
+    // operation's.
+    if (!session || OperationRunning() || session->IsBusy())
         return;
     const LiveLinkInfo& live = FService.LiveInfo();
     const QString state = ConnectionStateText(live.NetworkState);

@@ -244,13 +244,29 @@ void TMainForm::DelayedInit() {
 }
 
 void TMainForm::ApplicationEvents1Idle() {
-    ButtonOK->setEnabled(SettingsChanged);
-    if (FOptions.UseChannel == -1)
-        ApplyBtn->setEnabled(SettingsChanged);
+    UpdateOperationControls();
     ReviewChangesBtn->setEnabled(SettingsChanged && FService.SessionReady());
+}
+
+void TMainForm::UpdateOperationControls() {
+    const bool idle = !OperationRunning();
+    QWidget* focus = QApplication::focusWidget();
+    ButtonOK->setEnabled(SettingsChanged && idle);
+    if (FOptions.UseChannel == -1)
+        ApplyBtn->setEnabled(SettingsChanged && idle);
     // The kept configurations and a loaded file need a device to go to.
-    SettingsPage->ButtonHistory->setEnabled(FService.SessionReady());
-    SettingsPage->ButtonLoadFromFile->setEnabled(FService.SessionReady());
+    SettingsPage->ButtonHistory->setEnabled(FService.SessionReady() && idle);
+    SettingsPage->ButtonLoadFromFile->setEnabled(FService.SessionReady() && idle);
+    SettingsPage->ButtonReset->setEnabled(idle);
+    ConfigurePage->ButtonBrowseNetworks->setEnabled(idle);
+    // A control that lost the focus to the operation gets it back after it.
+    if (!idle && focus && focus != QApplication::focusWidget())
+        FFocusBeforeOperation = focus;
+    if (idle && FFocusBeforeOperation) {
+        if (FFocusBeforeOperation->isEnabled() && FFocusBeforeOperation->isVisible())
+            FFocusBeforeOperation->setFocus();
+        FFocusBeforeOperation = nullptr;
+    }
 }
 
 bool TMainForm::FormKeyDown(QKeyEvent* event) {
@@ -273,6 +289,8 @@ void TMainForm::PageControlMainChange() {
 }
 
 void TMainForm::ButtonOKClick() {
+    if (OperationRunning())
+        return;
     TDeviceOperation operation(*this);
     SuspendTimers();
     // Settings that were never read from a device are not offered for
@@ -418,12 +436,15 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 TMainForm::TDeviceOperation::TDeviceOperation(TMainForm& form) : FForm(form) {
-    ++FForm.FOperationDepth;
+    if (++FForm.FOperationDepth == 1)
+        FForm.UpdateOperationControls();
 }
 
 TMainForm::TDeviceOperation::~TDeviceOperation() {
-    if (--FForm.FOperationDepth == 0)
+    if (--FForm.FOperationDepth == 0) {
+        FForm.UpdateOperationControls();
         FForm.RunDeferredAfterOperation();
+    }
 }
 
 void TMainForm::RunDeferredAfterOperation() {

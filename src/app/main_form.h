@@ -7,6 +7,7 @@
 #include "service/settings_fields.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <cstdint>
@@ -55,7 +56,9 @@ private:
     // Marks a device operation in progress. While one runs (its waits keep
     // processing window messages), closing the window and the removal of
     // the device wait until the outermost operation has ended, so that no
-    // handler releases the session under it.
+    // handler releases the session under it; the controls that start
+    // another device operation are disabled and refuse, and the timers start
+    // no device work.
     class TDeviceOperation {
     public:
         explicit TDeviceOperation(TMainForm& form);
@@ -137,6 +140,10 @@ private:
     QList<TFieldChange> PendingChanges() const;
     bool FactoryReset(TDeviceService::TResetRequest request);
 
+    bool OperationRunning() const { return FOperationDepth > 0; }
+    // The controls that start a device operation: enabled only while none
+    // runs (and their other conditions hold).
+    void UpdateOperationControls();
     void RunDeferredAfterOperation();
     void CreateBottomPanel(QWidget* parent);
     void CreateStatusBar();
@@ -187,6 +194,8 @@ private:
     bool FShown = false;
     bool FClosed = false;
     int FOperationDepth = 0;
+    // The control that had the focus when an operation disabled it.
+    QPointer<QWidget> FFocusBeforeOperation;
     bool FClosePending = false;
     bool FRemovalPending = false;
     bool FFactoryResetPending = false;

@@ -9,6 +9,10 @@
 #include <QTimer>
 
 void TMainForm::TimerReconnectTimer() {
+    // Never inside another device operation: its wait would take over the
+    // operation's own work item.
+    if (OperationRunning())
+        return;
     if (StatusPage->ConnectionStatus() == QLatin1String("Connected") && !FirstConnectionTestPending)
         return;
     TDeviceOperation operation(*this);

@@ -4,14 +4,12 @@
 #include "app/command_line_help.h"
 #include "app/font_configuration.h"
 #include "app/main_form.h"
+#include "app/startup_windows.h"
 #include "core/message_box.h"
 #include "core/window_messages.h"
 #include "device/device_snapshot.h"
-#include "editor/check_config_result_dialog.h"
-#include "editor/generate_keys_dialog.h"
 #include "platform/single_instance.h"
 #include "platform/window_message.h"
-#include "select/select_device_dialog.h"
 #include "widgets/help_window.h"
 #include "widgets/message_box_presenter.h"
 
@@ -110,22 +108,16 @@ int RunInstance(int argc, char** argv) {
     // The devices that network discovery reported, shared by the selection
     // and the main window's device operations.
     TDeviceSnapshot snapshot;
-    std::unique_ptr<TMainForm> mainForm;
-    std::unique_ptr<TSelectDeviceDlg> selectDevice;
-    std::unique_ptr<TGenerateKeysDlg> generateKeys;
-    std::unique_ptr<TCheckConfigResultDlg> checkConfigResult;
+    TStartupWindows windows;
     try {
-        mainForm = std::make_unique<TMainForm>(application.arguments().mid(1), snapshot);
-        selectDevice = std::make_unique<TSelectDeviceDlg>(snapshot, mainForm->Options().AnyDevice,
-                                                          mainForm.get());
-        generateKeys = std::make_unique<TGenerateKeysDlg>(mainForm.get());
-        checkConfigResult = std::make_unique<TCheckConfigResultDlg>(mainForm.get());
+        windows = CreateStartupWindows(application.arguments().mid(1), snapshot);
     } catch (...) {
         ReportUnhandledException(std::current_exception());
         return UnhandledExceptionExitCode;
     }
-    application.ExceptionHandler = [form = mainForm.get()](const std::exception_ptr& exception) {
-        return form->ApplicationEvents1Exception(exception);
+    TMainForm* mainForm = windows.MainForm.get();
+    application.ExceptionHandler = [mainForm](const std::exception_ptr& exception) {
+        return mainForm->ApplicationEvents1Exception(exception);
     };
 
     // Other processes of the same user may ask for a factory reset.

@@ -6,6 +6,10 @@
 #include "status/status_page.h"
 
 void TMainForm::ApplyBtnClick() {
+    // One device operation at a time: a click that came while one ran waits
+    // for nothing.
+    if (OperationRunning())
+        return;
     ApplyWith(
         [this] { return FService.WriteSettings(GatherSettings(EditorPages(), ProfileName)); });
 }
@@ -25,6 +29,8 @@ void TMainForm::ApplyWith(const std::function<TDeviceService::TWriteOutcome()>& 
 }
 
 void TMainForm::ButtonResetClick() {
+    if (OperationRunning())
+        return;
     TDeviceOperation operation(*this);
     SuspendTimers();
     FactoryReset(TDeviceService::TResetRequest::FromUser);

@@ -732,8 +732,8 @@ int TCommand::Apply(const QStringList& operands) {
             if (outcome.Written) {
                 result.State = TJobResult::TState::Done;
                 result.Summary = QStringLiteral("written; restarted and answering again");
-            } else if (outcome.Reached) {
-                job.Fail(QStringLiteral("written, but it did not answer after its restart"));
+            } else if (!outcome.Problem.isEmpty()) {
+                job.Fail(outcome.Problem);
             } else {
                 job.Fail(result.Messages.isEmpty()
                              ? QStringLiteral("not written")
@@ -760,13 +760,18 @@ int TCommand::Reset(const QStringList& operands) {
         case TDeviceService::TResetOutcome::Erased:
             job.Result().State = TJobResult::TState::Done;
             job.Result().Summary = QStringLiteral("reset to factory defaults and restarted");
+            if (!job.Service().ResetNote().isEmpty())
+                job.Result().Notes << job.Service().ResetNote();
             break;
         case TDeviceService::TResetOutcome::Declined:
             job.Fail(QStringLiteral("the reset was not confirmed"));
             break;
         case TDeviceService::TResetOutcome::Failed:
-            job.Fail(job.Result().Messages.isEmpty() ? QStringLiteral("the reset failed")
-                                                     : job.Result().Messages.last());
+            if (!job.Service().ResetNote().isEmpty())
+                job.Fail(job.Service().ResetNote());
+            else
+                job.Fail(job.Result().Messages.isEmpty() ? QStringLiteral("the reset failed")
+                                                         : job.Result().Messages.last());
             break;
         }
     });
@@ -898,8 +903,8 @@ int TCommand::Restore(const QStringList& operands) {
             result.State = TJobResult::TState::Done;
             result.Summary = QStringLiteral("version %1 restored; restarted and answering again")
                                  .arg(version.Id);
-        } else if (outcome.Reached) {
-            job.Fail(QStringLiteral("restored, but it did not answer after its restart"));
+        } else if (!outcome.Problem.isEmpty()) {
+            job.Fail(QStringLiteral("version %1: %2").arg(version.Id, outcome.Problem));
         } else {
             job.Fail(result.Messages.isEmpty()
                          ? QStringLiteral("not restored")

@@ -6,6 +6,7 @@
 #include "device/products.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -119,4 +120,22 @@ bool ChannelHoldsDevice(std::int32_t channel, std::int32_t serialNumber) {
         return false;
     return ChannelWord(channel, BUS_CHANNELDATA_CHAN_NO_ON_CARD) == 0 &&
            std::int32_t(ChannelWord(channel, BUS_CHANNELDATA_CARD_SERIAL_NO)) == serialNumber;
+}
+
+std::optional<std::int32_t> FindDeviceChannel(std::int32_t serialNumber, bool remote) {
+    static std::mutex enumerating;
+    const std::lock_guard lock(enumerating);
+    RefreshBusDriver();
+    const std::int32_t channels = ChannelCount();
+    for (std::int32_t channel = 0; channel < channels; ++channel) {
+        if (ChannelWord(channel, BUS_CHANNELDATA_CHAN_NO_ON_CARD) != 0 ||
+            std::int32_t(ChannelWord(channel, BUS_CHANNELDATA_CARD_SERIAL_NO)) != serialNumber ||
+            !CardTypeOf(ChannelWord(channel, BUS_CHANNELDATA_CARD_TYPE)))
+            continue;
+        const bool channelRemote =
+            (ChannelWord(channel, BUS_CHANNELDATA_CHANNEL_CAP) & BUS_CHANNEL_CAP_REMOTE) != 0;
+        if (channelRemote == remote)
+            return channel;
+    }
+    return std::nullopt;
 }

@@ -70,3 +70,10 @@ std::optional<TVelm> ReadChannelDevice(std::int32_t channel);
 // devices come and go and the driver enumerates anew, so the number the user
 // chose may meanwhile name another device.
 bool ChannelHoldsDevice(std::int32_t channel, std::int32_t serialNumber);
+
+// The channel of the device with this serial number now: the driver
+// enumerates the channels anew first. A device reached both by USB and over
+// the network is looked for the way it was chosen (remote or not). None when
+// the driver does not list it. The only function here that may run on
+// several threads at once: the enumeration and the search run under a lock.
+std::optional<std::int32_t> FindDeviceChannel(std::int32_t serialNumber, bool remote);

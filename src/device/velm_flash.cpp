@@ -31,6 +31,7 @@ struct TItemRequest {
     std::uint64_t Seq = 0;
     std::uint8_t Code = 0;
     std::int32_t Channel = 0;
+    std::uint32_t ExpectedSerial = 0;
     QByteArray Password;
     QByteArray WriteText;
     std::array<std::int32_t, 3> ScanParams{};
@@ -74,6 +75,7 @@ struct TSessionCore {
     std::int32_t LastStatus = 0;
     std::uint8_t OpenState = OpenClosed;
     std::int32_t ConfigHandle = -1;
+    std::uint32_t OpenedSerial = 0;
     QByteArray ConfigText;
     QString HostName;
     TItemResult Result;
@@ -94,6 +96,7 @@ private:
     void Guard(int number) { DebugTrace("WARNING trying to use unassigned handle %d", number); }
     void CloseIfOpen();
     void OpenInMode(std::int32_t mode);
+    void ConfirmOpenedDevice();
     void ReadHostName();
     void ReadAddresses(DeviceAddressInfo& info, bool onlyOnSuccess);
 
@@ -102,6 +105,7 @@ private:
     std::int32_t FLastNvrStatus = 0;
     std::uint8_t FOpenState = OpenClosed;
     std::int32_t FConfigHandle = -1;
+    std::uint32_t FOpenedSerial = 0;
     QString FHostName;
     bool FConfigTextRead = false;
     QByteArray FConfigText;
@@ -117,8 +121,29 @@ void TItemRunner::CloseIfOpen() {
 }
 
 void TItemRunner::OpenInMode(std::int32_t mode) {
+    FOpenedSerial = 0;
     FLastNvrStatus = RemoteLib.nvrConfigOpen(FRequest->Channel, mode,
                                              FRequest->Password.constData(), &FConfigHandle);
+    if (FLastNvrStatus == NVR_OK && FRequest->ExpectedSerial != 0)
+        ConfirmOpenedDevice();
+}
+
+// A channel number names a device only as the driver enumerated the channels
+// last, and any process may have enumerated them anew since: the device that
+// answered says itself which one it is. Another one, or one that cannot say,
+// is closed again before anything of it is read or changed.
+void TItemRunner::ConfirmOpenedDevice() {
+    std::uint32_t serial = 0;
+    const std::int32_t status = RemoteLib.nvrConfigInfoGet(
+        FConfigHandle, NVR_CONFIG_INFO_SERIAL_NUMBER, &serial, sizeof serial);
+    FOpenedSerial = status == NVR_OK ? serial : 0;
+    if (status == NVR_OK && serial == FRequest->ExpectedSerial)
+        return;
+    RemoteLib.nvrConfigClose(FConfigHandle);
+    FConfigHandle = -1;
+    DebugTrace("nvrConfigOpen channel %d reached S/N %u (status %d), not S/N %u: closed again",
+               FRequest->Channel, FOpenedSerial, status, FRequest->ExpectedSerial);
+    FLastNvrStatus = status == NVR_ERR_DEVICE_REMOVED ? status : SessionOtherDevice;
 }
 
 void TItemRunner::ReadHostName() {
@@ -149,6 +174,7 @@ void TItemRunner::Run(const TItemRequest& request) {
         FLastNvrStatus = FCore.LastStatus;
         FOpenState = FCore.OpenState;
         FConfigHandle = FCore.ConfigHandle;
+        FOpenedSerial = FCore.OpenedSerial;
         FHostName = FCore.HostName;
     }
     FConfigTextRead = false;
@@ -177,10 +203,11 @@ void TItemRunner::Run(const TItemRequest& request) {
             Platform::Clock().Sleep(RestartPauseMs);
         }
         const std::uint64_t first = Platform::Clock().TickCount();
+        // Another device on the channel is not waited out: it stays there.
         do {
             OpenInMode(NVR_MODE_READ);
             Platform::Clock().Sleep(ReopenRetryPauseMs);
-        } while (FLastNvrStatus != NVR_OK &&
+        } while (FLastNvrStatus != NVR_OK && FLastNvrStatus != SessionOtherDevice &&
                  Platform::Clock().TickCount() - first <= ReopenLimitMs);
         const std::int32_t openStatus = FLastNvrStatus;
         ReadHostName();
@@ -318,6 +345,7 @@ void TItemRunner::Publish(const TItemRequest& request) {
     FCore.LastStatus = FLastNvrStatus;
     FCore.OpenState = FOpenState;
     FCore.ConfigHandle = FConfigHandle;
+    FCore.OpenedSerial = FOpenedSerial;
     FCore.HostName = FHostName;
     // A document read for a caller that has since moved on is not taken over.
     if (FConfigTextRead && request.Seq == FCore.PostedSeq)
@@ -429,6 +457,7 @@ void TVelmFlash::Post(std::uint8_t code) {
     request.Seq = ++FCore->PostedSeq;
     request.Code = code;
     request.Channel = Channel;
+    request.ExpectedSerial = ExpectedSerial;
     request.Password = ToDeviceText(Password);
     request.WriteText = FCore->ConfigText;
     request.ScanParams = FScanParams;
@@ -569,8 +598,18 @@ void TVelmFlash::ClearConfigText() {
     FCore->ConfigText.clear();
 }
 
+void TVelmFlash::SetConfigText(const QByteArray& text) {
+    std::lock_guard lock(FCore->Mutex);
+    FCore->ConfigText = text;
+}
+
 bool TVelmFlash::ConfigTextEmpty() const {
     return ConfigText().isEmpty();
+}
+
+std::uint32_t TVelmFlash::OpenedSerial() const {
+    std::lock_guard lock(FCore->Mutex);
+    return FCore->OpenedSerial;
 }
 
 QString TVelmFlash::HostName() const {

@@ -33,6 +33,11 @@ enum TWorkCode : std::uint8_t {
 // Open states of a session.
 enum : std::uint8_t { OpenClosed = 0, OpenReading = 1, OpenWriting = 2 };
 
+// The status of an open that reached another device than the expected one,
+// or one that could not say which it is; the session closed it again. No
+// library status has this value (theirs are 0 or negative).
+inline constexpr std::int32_t SessionOtherDevice = 0x103;
+
 struct TSessionCore;
 
 // Whether a session's worker tells the main window that its device is gone
@@ -81,6 +86,11 @@ public:
     // Inputs for the next opens; set while no item runs.
     QString Password;
     std::int32_t Channel = 0;
+    // The serial number of the device that the opens are meant for: a device
+    // that answers on the channel is kept open only when it says that it is
+    // this one; otherwise the open ends with SessionOtherDevice. 0 takes
+    // whichever device answers.
+    std::uint32_t ExpectedSerial = 0;
 
     void Open();
     void OpenForErase();
@@ -110,9 +120,15 @@ public:
     std::int32_t LastStatus() const;
     std::uint8_t OpenState() const;
     std::int32_t ConfigHandle() const;
+    // The serial number that the device reached by the last open told; 0
+    // when it told none (or none was asked for).
+    std::uint32_t OpenedSerial() const;
     bool HasHandle() const;
     QByteArray ConfigText() const;
     void ClearConfigText();
+    // Sets the text without writing it anywhere: after a write was read back
+    // and found there, the text as it was written is the one to show.
+    void SetConfigText(const QByteArray& text);
     bool ConfigTextEmpty() const;
     QString HostName() const;
     std::array<std::int32_t, 3> ScanParams() const { return FScanParams; }

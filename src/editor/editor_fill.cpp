@@ -215,6 +215,21 @@ TFillResult FillEditor(const TEditorPages& pages, const TFillSource& source) {
     return result;
 }
 
+void ShowFileSecrets(const TEditorPages& pages, const TEditorSettings& settings) {
+    TSecurityPage* security = pages.Security;
+    security->PendingPassphrase = settings.PendingPassphrase;
+    if (!settings.KeyPlaceholder && settings.PendingPassphrase.isEmpty()) {
+        const auto edits = security->KeyEdits();
+        for (size_t index = 0; index < edits.size(); ++index)
+            if (!settings.Keys[index].isEmpty())
+                security->ShowKey(edits[index], settings.Keys[index], true);
+        security->KeyPlaceholder = false;
+    }
+    pages.Accessibility->EditConnectionPwd->setText(settings.ConnectionPassword);
+    if (settings.EncryptTraffic)
+        pages.Accessibility->EditCanEncryptionPwd->setText(settings.CanEncryptionPassword);
+}
+
 TEditorSettings GatherSettings(const TEditorPages& pages, const QString& profileName) {
     TEditorSettings s;
     const TConfigurePage* configure = pages.Configure;

@@ -50,5 +50,11 @@ struct TFillResult {
 // own; raises EInOutError when xml.txt cannot be written.
 TFillResult FillEditor(const TEditorPages& pages, const TFillSource& source);
 
+// Puts the secrets of settings taken from a file into the editor after it was
+// filled from that file: the passphrase or the keys the file gives (none:
+// the device keeps its own), the connection password, and the CAN
+// encryption password while the traffic is encrypted.
+void ShowFileSecrets(const TEditorPages& pages, const TEditorSettings& settings);
+
 // The editor's settings as the controls hold them.
 TEditorSettings GatherSettings(const TEditorPages& pages, const QString& profileName);

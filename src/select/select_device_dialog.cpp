@@ -490,6 +490,12 @@ void TSelectDeviceDlg::RefreshDriverAndList() {
 }
 
 void TSelectDeviceDlg::FindDevicesTimerTimer() {
+    // A selection that nobody sees lists nothing: enumerating the channels
+    // anew would renumber them under the device that the program works with.
+    if (!isVisible()) {
+        FindDevicesTimer->stop();
+        return;
+    }
     if (FFlashingLeds) {
         FRefreshAfterFlash = true;
         return;
@@ -498,7 +504,7 @@ void TSelectDeviceDlg::FindDevicesTimerTimer() {
 }
 
 void TSelectDeviceDlg::WMDeviceChange() {
-    if (FindDevicesTimer->isActive() || FSnapshot.ConnectStartTick != 0)
+    if (!isVisible() || FindDevicesTimer->isActive() || FSnapshot.ConnectStartTick != 0)
         return;
     if (FFlashingLeds) {
         FRefreshAfterFlash = true;
@@ -609,6 +615,9 @@ void TSelectDeviceDlg::ProbeSelectedChannel(int CurrentPageIndex, int& NextPageI
                                QString::number(device.SerialNumber));
         session->Password.clear();
         session->Channel = device.Channel;
+        // Whatever answers on the channel must say that it is the chosen
+        // device; another one is closed again at once.
+        session->ExpectedSerial = std::uint32_t(device.SerialNumber);
         session->Open();
         DebugTrace("Driver Name: %s Serial: %d.", device.DriverName.toUtf8().constData(),
                    device.SerialNumber);
@@ -616,7 +625,8 @@ void TSelectDeviceDlg::ProbeSelectedChannel(int CurrentPageIndex, int& NextPageI
         const std::int32_t status = session->LastStatus();
         if (FClosed) {
             // Cancelled while the probe waited: the dialog's answer stands.
-        } else if (!ChannelHoldsDevice(device.Channel, device.SerialNumber)) {
+        } else if (status == SessionOtherDevice ||
+                   !ChannelHoldsDevice(device.Channel, device.SerialNumber)) {
             // Whatever answered on the channel, it was not the chosen device.
             ChosenDeviceLost(NextPageIndex);
         } else if (status == NVR_OK) {

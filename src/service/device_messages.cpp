@@ -13,3 +13,21 @@ void ShowConnectFailure(QObject* owner, std::int32_t status) {
                          .arg(StatusCodeText(status)),
                      MessageBox::Buttons::Ok, owner);
 }
+
+void ShowOtherDevice(QObject* owner, std::int32_t channel, std::uint32_t chosen,
+                     std::uint32_t reached, const QString& leftAlone) {
+    const QString text =
+        reached != 0
+            ? QStringLiteral("The device on channel %1 is the one with S/N %2, not the chosen one "
+                             "with S/N %3. %4")
+                  .arg(channel)
+                  .arg(reached)
+                  .arg(chosen)
+                  .arg(leftAlone)
+            : QStringLiteral("The device on channel %1 could not confirm that it is the chosen one "
+                             "with S/N %2. %3")
+                  .arg(channel)
+                  .arg(chosen)
+                  .arg(leftAlone);
+    MessageBox::Show(MessageBox::Kind::Error, text, MessageBox::Buttons::Ok, owner);
+}

@@ -18,6 +18,7 @@
 #include "service/device_messages.h"
 #include "service/document_settings.h"
 #include "service/operation_display.h"
+#include "service/settings_fields.h"
 
 #include <vector>
 
@@ -68,6 +69,22 @@ private:
 
 void ShowPlain(QObject* owner, const QString& text) {
     MessageBox::Show(MessageBox::Kind::Plain, text, MessageBox::Buttons::Ok, owner);
+}
+
+void ShowError(QObject* owner, const QString& text) {
+    MessageBox::Show(MessageBox::Kind::Error, text, MessageBox::Buttons::Ok, owner);
+}
+
+// How long a device whose step outlasted the program's wait is waited for
+// before its outcome is called unknown.
+constexpr std::uint64_t LateAnswerLimitMs = 60000;
+constexpr std::uint64_t ReopenLimitMs = 20000;
+
+QString FieldNames(const QList<TFieldChange>& changes) {
+    QStringList names;
+    for (const TFieldChange& change : changes)
+        names << FieldCaption(change.Name);
+    return names.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -152,21 +169,21 @@ TDeviceService::TConnectOutcome TDeviceService::OpenAndRead() {
         TBusyStep busy(FDisplay, QStringLiteral("Opening device..."));
         FSession->Password = FDevice.Password;
         FSession->Channel = FDevice.Channel;
+        // The channel was chosen by its number: if the driver has since given
+        // that number to another device, the session closes it again and
+        // nothing of it is read.
+        FSession->ExpectedSerial = std::uint32_t(FDevice.SerialNumber);
         FSession->Open();
         const std::int32_t status = WaitForStep();
+        if (status == SessionOtherDevice) {
+            ShowOtherDevice(owner, FDevice.Channel, std::uint32_t(FDevice.SerialNumber),
+                            FSession->OpenedSerial(), QStringLiteral("Nothing of it was read."));
+            return outcome;
+        }
         if (status != NVR_OK) {
             if (status == NVR_ERR_PASSWORD)
                 throw TVelmPasswordException();
             ShowConnectFailure(owner, status);
-            return outcome;
-        }
-        // The channel was chosen by its number: if the driver has since
-        // given that number to another device, this is not the device the
-        // user chose, and nothing of it is read.
-        if (!ChannelHoldsDevice(FDevice.Channel, FDevice.SerialNumber)) {
-            FSession->Close();
-            WaitIdle();
-            ShowConnectFailure(owner, NVR_ERR_NOT_FOUND);
             return outcome;
         }
     }
@@ -176,6 +193,7 @@ TDeviceService::TConnectOutcome TDeviceService::OpenAndRead() {
         FSession->ReadConfig();
         const std::int32_t status = WaitForStep();
         FConnectionTestAllowed = status == NVR_OK;
+        FHeldDocument = status == NVR_OK ? FSession->ConfigText() : QByteArray();
         switch (status) {
         case NVR_OK:
             break;
@@ -286,11 +304,10 @@ TDeviceService::TWriteOutcome TDeviceService::WriteDocument(const QByteArray& te
     {
         TRestoreProgress restore(FDisplay);
         FDisplay.SetProgress(QStringLiteral("Reopening device..."));
-        const std::int32_t opened = ReopenChosenDevice(&TVelmFlash::ReopenForWrite);
-        if (opened != NVR_OK) {
+        std::int32_t opened = NVR_OK;
+        if (!ReopenChosenDevice(&TVelmFlash::ReopenForWrite, opened)) {
             if (opened == NVR_ERR_PASSWORD)
                 throw TVelmPasswordException();
-            ShowConnectFailure(owner, opened);
             return outcome;
         }
         const std::optional<QString> kept = KeepDeviceVersion(action);
@@ -298,7 +315,30 @@ TDeviceService::TWriteOutcome TDeviceService::WriteDocument(const QByteArray& te
             return outcome;
         FDisplay.SetProgress(QStringLiteral("Writing parameters..."));
         FSession->WriteConfig(text);
-        const std::int32_t written = WaitForStep();
+        std::int32_t written = WaitForStep();
+        bool late = false;
+        if (written == SessionWaitTimedOut) {
+            // The device may have taken the document or not: what it held
+            // stays kept, and the device is waited for until it tells.
+            const std::optional<std::int32_t> answer = LateAnswer();
+            if (!answer) {
+                outcome.Unknown = true;
+                outcome.Problem = QStringLiteral("the device did not answer while it was written; "
+                                                 "whether it took the settings is unknown");
+                RecordOutcome(kept, QStringLiteral("unknown: the device did not answer while it "
+                                                   "was written"));
+                ShowError(owner, QStringLiteral("The device with S/N %1 did not answer while the "
+                                                "parameters were written, nor in the %2 s after. "
+                                                "Whether it took them is unknown.\rThe "
+                                                "configuration it held before is kept in its "
+                                                "history.")
+                                     .arg(FDevice.SerialNumber)
+                                     .arg(LateAnswerLimitMs / 1000));
+                return outcome;
+            }
+            written = *answer;
+            late = true;
+        }
         if (written != NVR_OK) {
             // The device holds what it held: there is nothing to go back to.
             FHistory.Remove(std::uint32_t(FDevice.SerialNumber), *kept);
@@ -311,9 +351,106 @@ TDeviceService::TWriteOutcome TDeviceService::WriteDocument(const QByteArray& te
         FDevice.Password = password;
         FSession->Password = FDevice.Password;
         outcome.Reached = true;
-        outcome.Written = RestartDevice(outcome.CloseWindow);
+        bool reopened = false;
+        if (!RestartDevice(outcome.CloseWindow, &reopened)) {
+            outcome.Problem = QStringLiteral("written, but it did not answer after its restart");
+            RecordOutcome(kept, QStringLiteral("written; not confirmed: the device did not answer "
+                                               "after its restart"));
+        } else if (reopened) {
+            ConfirmWritten(text, outcome);
+            RecordOutcome(kept, outcome.Written ? QStringLiteral("written and confirmed")
+                                                : (outcome.Unknown ? QStringLiteral("unknown: ")
+                                                                   : QStringLiteral("failed: ")) +
+                                                      outcome.Problem);
+            if (late && outcome.Written)
+                MessageBox::Show(MessageBox::Kind::Information,
+                                 QStringLiteral("The device with S/N %1 answered late, but it "
+                                                "took the settings: it holds what was written.")
+                                     .arg(FDevice.SerialNumber),
+                                 MessageBox::Buttons::Ok, owner);
+        } else {
+            // A network device handed back to the library is not opened
+            // again: what it holds is not read.
+            outcome.Written = true;
+            RecordOutcome(kept, QStringLiteral("written"));
+        }
     }
     return outcome;
+}
+
+std::optional<std::int32_t> TDeviceService::LateAnswer() {
+    FDisplay.SetProgress(QStringLiteral("Waiting for the device to answer..."));
+    if (!WaitIdle(LateAnswerLimitMs))
+        return std::nullopt;
+    return FSession->LastStatus();
+}
+
+void TDeviceService::ConfirmWritten(const QByteArray& written, TWriteOutcome& outcome) {
+    QObject* owner = FDisplay.BoxOwner();
+    FDisplay.SetProgress(QStringLiteral("Reading parameters back..."));
+    FSession->ReadConfig();
+    const std::int32_t status = WaitForStep();
+    if (status != NVR_OK && status != NVR_ERR_BLANK && status != NVR_ERR_CHECKSUM) {
+        outcome.Unknown = true;
+        outcome.Problem = QStringLiteral("written, but what it holds could not be read back");
+        FSession->SetConfigText(written);
+        ShowError(owner, QStringLiteral("The device with S/N %1 restarted, but what it holds now "
+                                        "could not be read back, so it is not confirmed that it "
+                                        "took the settings.\rError code %2\r")
+                             .arg(FDevice.SerialNumber)
+                             .arg(StatusCodeText(status)));
+        return;
+    }
+    const QByteArray held = status == NVR_OK ? FSession->ConfigText() : QByteArray();
+    FHeldDocument = held;
+    // A document that the device's own check refuses is one it cannot run
+    // with: it runs on factory settings.
+    std::vector<char> reason(4096, '\0');
+    const bool factory =
+        held.isEmpty() || RemoteLib.nvrConfigVerifyXml(held.constData(), reason.data(),
+                                                       std::int32_t(reason.size())) != 0;
+    const QList<TFieldChange> differences =
+        DocumentChanges(written, factory ? QByteArray() : held, FDevice);
+    if (factory) {
+        outcome.Problem =
+            QStringLiteral("the device refused the settings and runs on factory settings");
+        if (!differences.isEmpty())
+            outcome.Problem += QStringLiteral(" (%1 not as written)").arg(FieldNames(differences));
+        // The editor keeps showing what was written: the user may try again.
+        FSession->SetConfigText(written);
+        ShowError(owner, QStringLiteral("The device with S/N %1 restarted, but it did not take the "
+                                        "settings that were written: it runs on factory "
+                                        "settings.\r\rWritten -> now:\r%2\r\rThe "
+                                        "configuration it held before is kept in its history.")
+                             .arg(FDevice.SerialNumber)
+                             .arg(ChangeLines(differences).join(QLatin1Char('\r'))));
+        return;
+    }
+    if (!differences.isEmpty()) {
+        outcome.Problem = QStringLiteral("the device holds other settings than were written: ") +
+                          FieldNames(differences);
+        // The session's text is what the device holds: the editor shows it.
+        ShowError(owner, QStringLiteral("The device with S/N %1 restarted, but it does not hold "
+                                        "the settings that were written.\r\rWritten -> "
+                                        "held:\r%2\r\rThe configuration it held before is kept "
+                                        "in its history.")
+                             .arg(FDevice.SerialNumber)
+                             .arg(ChangeLines(differences).join(QLatin1Char('\r'))));
+        return;
+    }
+    outcome.Written = true;
+    // The editor shows the settings as written (keys left to the device stay
+    // its own, unshown).
+    FSession->SetConfigText(written);
+}
+
+void TDeviceService::RecordOutcome(const std::optional<QString>& kept, const QString& outcome) {
+    if (!kept || kept->isEmpty())
+        return;
+    QString problem;
+    if (!FHistory.SetOutcome(std::uint32_t(FDevice.SerialNumber), *kept, outcome, &problem))
+        DebugTraceAlways("The outcome of version %s was not noted: %s", kept->toUtf8().constData(),
+                         problem.toUtf8().constData());
 }
 
 std::optional<QString> TDeviceService::KeepDeviceVersion(THistoryAction action) {
@@ -321,8 +458,10 @@ std::optional<QString> TDeviceService::KeepDeviceVersion(THistoryAction action) 
     FSession->ReadConfig();
     const std::int32_t status = WaitForStep();
     if (status == NVR_ERR_BLANK || status == NVR_ERR_CHECKSUM ||
-        (status == NVR_OK && FSession->ConfigText().isEmpty()))
+        (status == NVR_OK && FSession->ConfigText().isEmpty())) {
+        FHeldDocument.clear();
         return QString(); // nothing the device could give back
+    }
     if (status != NVR_OK) {
         MessageBox::Show(MessageBox::Kind::Error,
                          QStringLiteral("The configuration that the device holds could not be "
@@ -332,6 +471,7 @@ std::optional<QString> TDeviceService::KeepDeviceVersion(THistoryAction action) 
                          MessageBox::Buttons::Ok, owner);
         return std::nullopt;
     }
+    FHeldDocument = FSession->ConfigText();
     QString id;
     QString problem;
     if (!FHistory.Save(std::uint32_t(FDevice.SerialNumber), FSession->ConfigText(), action, &id,
@@ -347,13 +487,33 @@ std::optional<QString> TDeviceService::KeepDeviceVersion(THistoryAction action) 
     return id;
 }
 
-std::int32_t TDeviceService::ReopenChosenDevice(void (TVelmFlash::*reopen)()) {
-    // Writing or erasing goes only to the device the user chose, never to
-    // another one that the driver has since given its channel number.
-    if (!ChannelHoldsDevice(FSession->Channel, FDevice.SerialNumber))
-        return NVR_ERR_NOT_FOUND;
+bool TDeviceService::ReopenChosenDevice(void (TVelmFlash::*reopen)(), std::int32_t& status) {
+    QObject* owner = FDisplay.BoxOwner();
+    const auto serial = std::uint32_t(FDevice.SerialNumber);
+    // Writing or erasing goes only to the device the user chose. Any process
+    // may have had the driver number the channels anew, so the chosen
+    // device's channel is looked up now, and the device that answers there
+    // must say that it is the chosen one.
+    const std::optional<std::int32_t> channel =
+        FindDeviceChannel(FDevice.SerialNumber, FDevice.IsRemote != 0);
+    if (!channel) {
+        status = NVR_ERR_NOT_FOUND;
+        ShowConnectFailure(owner, status);
+        return false;
+    }
+    FDevice.Channel = *channel;
+    FSession->Channel = *channel;
+    FSession->ExpectedSerial = serial;
     (FSession.get()->*reopen)();
-    return WaitForStep();
+    status = WaitForStep();
+    if (status == NVR_OK)
+        return true;
+    if (status == SessionOtherDevice)
+        ShowOtherDevice(owner, *channel, serial, FSession->OpenedSerial(),
+                        QStringLiteral("Nothing was changed on either device."));
+    else if (status != NVR_ERR_PASSWORD)
+        ShowConnectFailure(owner, status);
+    return false;
 }
 
 bool TDeviceService::MayReopenAfterRestart() const {
@@ -372,7 +532,7 @@ void TDeviceService::CycleStoredDevice(std::int32_t serial) {
     FSnapshot.StoreRemoteDevices();
 }
 
-bool TDeviceService::RestartDevice(bool& closeWindow) {
+bool TDeviceService::RestartDevice(bool& closeWindow, bool* reopened) {
     FDisplay.SetProgress(QStringLiteral("Restarting device..."));
     if (FDevice.IsRemote) {
         FSession->Close();
@@ -382,18 +542,44 @@ bool TDeviceService::RestartDevice(bool& closeWindow) {
     }
     if (!MayReopenAfterRestart())
         return true;
-    FSession->Reopen();
-    const std::int32_t status = WaitForStep(20000);
-    if (status == NVR_OK)
+    const std::int32_t status = ReopenAfterRestart();
+    if (status == NVR_OK) {
+        if (reopened)
+            *reopened = true;
         return true;
+    }
     if (status == NVR_ERR_PASSWORD)
         throw TVelmPasswordException();
-    ShowPlain(FDisplay.BoxOwner(), QStringLiteral("Failed to restart Norvel Remote "
-                                                  "Interface.\rError code %1\rMake sure it is "
-                                                  "connected.")
-                                       .arg(StatusCodeText(status)));
+    if (status == SessionOtherDevice)
+        ShowOtherDevice(FDisplay.BoxOwner(), FSession->Channel, std::uint32_t(FDevice.SerialNumber),
+                        FSession->OpenedSerial(),
+                        QStringLiteral("It was closed again; whether the chosen device came back "
+                                       "is not known."));
+    else
+        ShowPlain(FDisplay.BoxOwner(), QStringLiteral("Failed to restart Norvel Remote "
+                                                      "Interface.\rError code %1\rMake sure it "
+                                                      "is connected.")
+                                           .arg(StatusCodeText(status)));
     closeWindow = FDevice.IsRemote != 0;
     return false;
+}
+
+std::int32_t TDeviceService::ReopenAfterRestart() {
+    FSession->ExpectedSerial = std::uint32_t(FDevice.SerialNumber);
+    FSession->Reopen();
+    std::int32_t status = WaitForStep(ReopenLimitMs);
+    if (status != SessionOtherDevice && status != NVR_ERR_NOT_FOUND)
+        return status;
+    // The channels may have been numbered anew while the device restarted:
+    // once more on the channel it has now, if that is another one.
+    const std::optional<std::int32_t> channel =
+        FindDeviceChannel(FDevice.SerialNumber, FDevice.IsRemote != 0);
+    if (!channel || *channel == FSession->Channel)
+        return status;
+    FDevice.Channel = *channel;
+    FSession->Channel = *channel;
+    FSession->Reopen();
+    return WaitForStep(ReopenLimitMs);
 }
 
 TDeviceService::TResetOutcome TDeviceService::FactoryReset(TResetRequest request) {
@@ -415,16 +601,16 @@ TDeviceService::TResetOutcome TDeviceService::FactoryReset(TResetRequest request
                                     "this application will close as you will lose contact with "
                                     "device. "),
                      MessageBox::Buttons::Ok, owner);
+    FResetNote.clear();
     FDisplay.SetInputEnabled(false);
     FSession->ClearConfigText();
     {
         TRestoreProgress restore(FDisplay);
         FDisplay.SetProgress(QStringLiteral("Reopening device..."));
-        const std::int32_t opened = ReopenChosenDevice(&TVelmFlash::OpenForErase);
-        if (opened != NVR_OK) {
+        std::int32_t opened = NVR_OK;
+        if (!ReopenChosenDevice(&TVelmFlash::OpenForErase, opened)) {
             if (opened == NVR_ERR_PASSWORD)
                 throw TVelmPasswordException();
-            ShowConnectFailure(owner, opened);
             FDisplay.SetInputEnabled(true);
             return TResetOutcome::Failed;
         }
@@ -441,7 +627,30 @@ TDeviceService::TResetOutcome TDeviceService::FactoryReset(TResetRequest request
         FSession->ClearConfigText();
         FDisplay.SetProgress(QStringLiteral("Erasing configuration..."));
         FSession->ClearConfig();
-        const std::int32_t erased = WaitForStep();
+        std::int32_t erased = WaitForStep();
+        bool late = false;
+        if (erased == SessionWaitTimedOut) {
+            // Erased or not: what it held stays kept, and the device is
+            // waited for until it tells.
+            const std::optional<std::int32_t> answer = LateAnswer();
+            if (!answer) {
+                FResetNote = QStringLiteral("the device did not answer while it was erased; "
+                                            "whether it was erased is unknown");
+                RecordOutcome(kept, QStringLiteral("unknown: the device did not answer while it "
+                                                   "was erased"));
+                ShowError(owner, QStringLiteral("The device with S/N %1 did not answer while its "
+                                                "parameter area was erased, nor in the %2 s "
+                                                "after. Whether it was erased is unknown.\rThe "
+                                                "configuration it held before is kept in its "
+                                                "history.")
+                                     .arg(FDevice.SerialNumber)
+                                     .arg(LateAnswerLimitMs / 1000));
+                FDisplay.SetInputEnabled(true);
+                return TResetOutcome::Failed;
+            }
+            erased = *answer;
+            late = true;
+        }
         if (erased != NVR_OK) {
             FHistory.Remove(std::uint32_t(FDevice.SerialNumber), *kept);
             ShowPlain(owner, QStringLiteral("Failed to erase the parameter area in Norvel Remote "
@@ -450,6 +659,17 @@ TDeviceService::TResetOutcome TDeviceService::FactoryReset(TResetRequest request
                                  .arg(StatusCodeText(erased)));
             FDisplay.SetInputEnabled(true);
             return TResetOutcome::Failed;
+        }
+        RecordOutcome(kept, QStringLiteral("erased"));
+        FHeldDocument.clear();
+        if (late) {
+            FResetNote = QStringLiteral("the device answered only after the program's wait; it "
+                                        "was erased");
+            MessageBox::Show(MessageBox::Kind::Information,
+                             QStringLiteral("The device with S/N %1 answered late, but its "
+                                            "parameter area was erased.")
+                                 .arg(FDevice.SerialNumber),
+                             MessageBox::Buttons::Ok, owner);
         }
         FConnectionTestAllowed = false;
         FSession->Password.clear();

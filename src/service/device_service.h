@@ -96,14 +96,20 @@ public:
     // Waits for one step; its status, or the time-out code 0x102.
     std::int32_t WaitForStep(std::uint64_t limitMs = 5000);
 
-    // Checks and writes the settings, restarts the device. Reached: the
-    // document went to the device, so the editor is to be filled again from
-    // the session's configuration text. CloseWindow: a network device did not
-    // come back.
+    // Checks and writes the settings, restarts the device and, where the
+    // device is opened again, reads back what it holds. Written: the device
+    // took the document, came back and holds it. Reached: the document went
+    // to the device, so the editor is to be filled again from the session's
+    // configuration text (what was written, or what the device holds when
+    // that differs). Unknown: a wait ran out, and whether the device holds
+    // the document is not known. CloseWindow: a network device did not come
+    // back. Problem: why it is not Written, in a few words for a summary.
     struct TWriteOutcome {
         bool Written = false;
         bool Reached = false;
+        bool Unknown = false;
         bool CloseWindow = false;
+        QString Problem;
     };
     TWriteOutcome WriteSettings(const TEditorSettings& settings);
     // Writes a kept version's document as it was saved, after the device
@@ -121,8 +127,17 @@ public:
     enum class TResetRequest { FromUser, FromOutside };
     enum class TResetOutcome { Declined, Failed, Erased };
     // Asks, erases the device's parameters and restarts it. After Erased the
-    // program ends: the device is gone from it.
+    // program ends: the device is gone from it. Failed after an erase whose
+    // outcome is not known (the device did not answer).
     TResetOutcome FactoryReset(TResetRequest request = TResetRequest::FromUser);
+    // The last factory reset's outcome in a few words when it is worth
+    // telling (an erase that answered late, or not at all); empty otherwise.
+    QString ResetNote() const { return FResetNote; }
+
+    // What the device holds, as the program last read it there (when
+    // connecting, before each change, and after a write): the document, or
+    // nothing when the parameter area is blank or damaged.
+    const QByteArray& HeldDocument() const { return FHeldDocument; }
 
     // The library's connection test, while the parameters allow it.
     void EstablishConnection();
@@ -133,15 +148,28 @@ public:
 
 private:
     // The restart after a write or an erase; false with closeWindow when a
-    // network device did not come back.
-    bool RestartDevice(bool& closeWindow);
+    // network device did not come back. reopened: the session is open on the
+    // device again.
+    bool RestartDevice(bool& closeWindow, bool* reopened = nullptr);
+    // Opens the restarted device again: the status of the open.
+    std::int32_t ReopenAfterRestart();
     bool MayReopenAfterRestart() const;
     // Withdraws and renews the library's connection to a network device,
     // with the pause the library needs in between.
     void CycleStoredDevice(std::int32_t serial);
-    // Reopens for writing or erasing, after making sure the session's
-    // channel still belongs to the chosen device.
-    std::int32_t ReopenChosenDevice(void (TVelmFlash::*reopen)());
+    // Reopens for writing or erasing the chosen device, on the channel it has
+    // now; an open that reaches another device is closed again at once. A box
+    // tells of a failure; false then, with the status of the open when it
+    // was the password.
+    bool ReopenChosenDevice(void (TVelmFlash::*reopen)(), std::int32_t& status);
+    // After a step's wait ran out: waits longer for the device's late answer
+    // (the step's status), or nullopt when it still does not answer.
+    std::optional<std::int32_t> LateAnswer();
+    // After a write and the restart: reads what the device now holds and
+    // compares it with what was written; tells of a difference.
+    void ConfirmWritten(const QByteArray& written, TWriteOutcome& outcome);
+    // Notes the outcome of a change in the version kept before it.
+    void RecordOutcome(const std::optional<QString>& kept, const QString& outcome);
     // Reads what the opened device holds and keeps it as a version; the id
     // of the version, empty when a blank or damaged area left nothing to
     // keep. Nullopt after a box told why nothing may change.
@@ -160,6 +188,8 @@ private:
     std::unique_ptr<Platform::TDeviceLock> FDeviceLock;
     TVelm FDevice;
     TDeviceHistory FHistory;
+    QByteArray FHeldDocument;
+    QString FResetNote;
     DeviceAddressInfo FAddressInfo{};
     LiveLinkInfo FLiveInfo{};
     bool FConnectionTestAllowed = false;

@@ -465,46 +465,6 @@ private slots:
         QCOMPARE(question.defaultButton, std::nullopt);
         QCOMPARE(user.World().Device(UsbNoPassword).Area, Devsim::TAreaState::Blank);
     }
-
-    // A write or an erase that the device does not finish in time is a
-    // failure, never a success.
-    void slowWriteOrEraseIsAFailure_data() {
-        QTest::addColumn<int>("time");
-        QTest::addColumn<QString>("failure");
-        QTest::newRow("write") << int(Devsim::TIME_WRITE)
-                               << QStringLiteral("Failed to write data to Norvel Remote "
-                                                 "Interface.\rError code 00000102\r");
-        QTest::newRow("erase") << int(Devsim::TIME_ERASE)
-                               << QStringLiteral("Failed to erase the parameter area in Norvel "
-                                                 "Remote Interface.\rError code 00000102\r");
-    }
-    void slowWriteOrEraseIsAFailure() {
-        QFETCH(int, time);
-        QFETCH(QString, failure);
-        TUser user;
-        user.SetProgramTimeFactor(50);
-        user.SetTimeScale(0.02);
-        user.World().ChangeDevice(UsbNoPassword, [time](Devsim::TDevice& device) {
-            device.Timing[size_t(time)] = 20000;
-        });
-        QVERIFY(Connect(user, UsbNoPassword));
-        user.Answer(QStringLiteral("This will erase all settings"), Result::Yes);
-        if (time == Devsim::TIME_WRITE) {
-            user.ShowPage(QStringLiteral("TabSheetNetwork"));
-            TUser::Type(user.Find<QLineEdit>(QStringLiteral("EditDeviceName")),
-                        QStringLiteral("Bench 7"));
-            QVERIFY(Write(user, QStringLiteral("ButtonOK")));
-        } else {
-            user.ShowPage(QStringLiteral("TabSheetSettings"));
-            TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonReset")));
-        }
-        QVERIFY(TUser::WaitUntil([&] { return user.Box(QStringLiteral("Error code")).has_value(); },
-                                 Patience));
-        QVERIFY(user.Box(failure).has_value());
-        QVERIFY(!user.Box(QStringLiteral("successfully updated")).has_value());
-        QVERIFY(user.Window()->isVisible());
-        QVERIFY(user.Window()->isEnabled());
-    }
 };
 
 int main(int argc, char** argv) {

@@ -4,6 +4,7 @@
 #include "app/devsim_case.h"
 #include "app/test_snapshot.h"
 #include "core/startup_options.h"
+#include "device_model.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/window_message.h"
@@ -63,10 +64,9 @@ TUser::~TUser() {
         delete poll.data();
     if (auto* application = qobject_cast<TApplication*>(qApp))
         application->ExceptionHandler = nullptr;
-    if (FWindow) {
-        FWindow->close();
-        FWindow.reset();
-    }
+    if (Window())
+        Window()->close();
+    FWindows = TStartupWindows();
     Platform::SetDebugOutputSink(nullptr);
     FCase->Stop();
 }
@@ -83,20 +83,28 @@ void TUser::SetTimeScale(double scale) {
     World().Change([scale](Devsim::TWorld& world) { world.TimeScale = scale; });
 }
 
+void TUser::RenumberChannelsElsewhere(std::uint32_t unplugged) {
+    World().Change([unplugged](Devsim::TWorld& world) {
+        if (Devsim::TDevice* device = world.FindDevice(unplugged))
+            device->Plugged = false;
+        world.DriverChannels = Devsim::EnumerateChannels(world, Devsim::NowMs());
+    });
+}
+
 void TUser::Start(const QStringList& arguments) {
-    FWindow = std::make_unique<TMainForm>(arguments, TestSnapshot());
+    FWindows = CreateStartupWindows(arguments, TestSnapshot());
     // Exceptions that reach the message loop go where the program sends them.
     if (auto* application = qobject_cast<TApplication*>(qApp)) {
         application->ExceptionHandler = [this](std::exception_ptr exception) {
-            return FWindow && FWindow->ApplicationEvents1Exception(exception);
+            return Window() && Window()->ApplicationEvents1Exception(exception);
         };
     }
-    FWindow->show();
-    FWindow->activateWindow();
+    Window()->show();
+    Window()->activateWindow();
 }
 
 bool TUser::Connected() const {
-    return FWindow && !InfoValue(QStringLiteral("Device Serial number")).isEmpty();
+    return Window() && !InfoValue(QStringLiteral("Device Serial number")).isEmpty();
 }
 
 void TUser::WhenDialog(const QString& name, std::function<void(QDialog*)> script) {

@@ -9,6 +9,7 @@
 // of the program.
 
 #include "app/main_form.h"
+#include "app/startup_windows.h"
 #include "core/message_box.h"
 #include "devsim/devsim_home.h"
 
@@ -45,11 +46,17 @@ public:
     // Every time of the world multiplied by this factor (devices' own ones
     // included).
     void SetTimeScale(double scale);
+    // Another process of the user renumbers the CAN driver's channels: a
+    // device is unplugged without this program hearing of it, and the driver
+    // enumerates its channels anew there.
+    void RenumberChannelsElsewhere(std::uint32_t unplugged);
 
-    // Starts the main window with these command-line arguments; its deferred
-    // start then runs as soon as events are processed.
+    // Starts the program's windows with these command-line arguments, as the
+    // program makes them at its start (the main window shows, its dialogs
+    // wait hidden); the main window's deferred start then runs as soon as
+    // events are processed.
     void Start(const QStringList& arguments = {});
-    TMainForm* Window() const { return FWindow.get(); }
+    TMainForm* Window() const { return FWindows.MainForm.get(); }
     // The main window's start is over and a device is ready: its facts are
     // listed on the Info page.
     bool Connected() const;
@@ -80,7 +87,7 @@ public:
 
     // Controls.
     template <class T = QWidget> T* Find(const QString& name) const {
-        return FWindow ? FWindow->findChild<T*>(name) : nullptr;
+        return Window() ? Window()->findChild<T*>(name) : nullptr;
     }
     static void Click(QWidget* widget);
     static void RightClick(QWidget* widget);
@@ -121,7 +128,7 @@ private:
     std::unique_ptr<Platform::TClock> FClock;
     std::shared_ptr<QStringList> FTrace = std::make_shared<QStringList>();
     QList<QPointer<QTimer>> FPolls;
-    std::unique_ptr<TMainForm> FWindow;
+    TStartupWindows FWindows;
     QHash<QString, QList<std::function<void(QDialog*)>>> FDialogScripts;
     QStringList FDialogsShown;
     bool FDialogLeftOpen = false;

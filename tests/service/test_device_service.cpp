@@ -240,7 +240,8 @@ private slots:
         QCOMPARE(service->Session()->OpenState(), std::uint8_t(OpenReading));
         QVERIFY(service->Session()->ConfigText().contains("Caf"));
         QCOMPARE(display->Texts, (QStringList{"Reopening device...", "Writing parameters...",
-                                              "Restarting device...", " Configuring"}));
+                                              "Restarting device...", "Reading parameters back...",
+                                              " Configuring"}));
         QCOMPARE(display->Busy, 0);
     }
 

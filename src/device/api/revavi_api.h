@@ -64,6 +64,13 @@ constexpr int NVR_WPA_KEY_SIZE = 65;
 // Configuration open modes.
 enum : std::int32_t { NVR_MODE_READ = 0, NVR_MODE_WRITE = 1, NVR_MODE_ERASE = 2 };
 
+// Items of nvrConfigInfoGet: facts of the device that an open session reached.
+enum : std::int32_t {
+    // The device's serial number, 4 bytes: which device a channel number led
+    // to, told by the device's session rather than by a list of channels.
+    NVR_CONFIG_INFO_SERIAL_NUMBER = 1,
+};
+
 using nvrInitializeLibrary_t = NvrStatus (*)();
 using nvrUnloadLibrary_t = NvrStatus (*)();
 using nvrGetErrorText_t = NvrStatus (*)(NvrStatus status, char* buffer, std::int32_t size);
