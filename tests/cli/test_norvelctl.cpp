@@ -4,6 +4,7 @@
 #include "cli/fleet.h"
 #include "cli/norvelctl.h"
 #include "core/message_box.h"
+#include "device_model.h"
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 #include "platform/clock.h"
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -603,6 +605,147 @@ private slots:
                                                    "in use by another program of yours.")));
         QVERIFY(run.Text().contains(QStringLiteral("10004: done")));
         QCOMPARE(Stored(10001), before);
+    }
+
+    // Another process renumbers the channels after the device was read:
+    // 10009's channel number now leads to 10011. The write, the erase and
+    // the restore still reach 10009 alone, and what is kept is 10009's.
+    void renumberedChannelsBetweenReadAndWrite_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("apply") << QStringLiteral("apply");
+        QTest::newRow("reset") << QStringLiteral("reset");
+        QTest::newRow("restore") << QStringLiteral("restore");
+    }
+    void renumberedChannelsBetweenReadAndWrite() {
+        QFETCH(QString, command);
+        const QByteArray original = Stored(10009);
+        QStringList arguments;
+        if (command == QLatin1String("apply")) {
+            arguments = {command, FleetFile(), QStringLiteral("10009")};
+        } else if (command == QLatin1String("reset")) {
+            arguments = {command, QStringLiteral("10009"), QStringLiteral("--yes")};
+        } else {
+            QCOMPARE(Run({QStringLiteral("apply"), FleetFile(), QStringLiteral("10009")}).Code,
+                     int(ExitDone));
+            arguments = {command, QStringLiteral("10009"),
+                         Versions(10009)[0].toObject().value(QStringLiteral("id")).toString()};
+        }
+        const QByteArray kept = Stored(10009);
+        const QByteArray other = Stored(10011);
+        onProgress = [this](const QString& line) {
+            if (line != QLatin1String("10009: Reopening device..."))
+                return;
+            home->Change([](Devsim::TWorld& world) {
+                world.FindDevice(10002)->Plugged = false;
+                world.DriverChannels = Devsim::EnumerateChannels(world, Devsim::NowMs());
+            });
+            onProgress = nullptr;
+        };
+        const TRun run = Run(arguments);
+        QVERIFY2(run.Code == ExitDone, qPrintable(run.Text()));
+        if (command == QLatin1String("apply"))
+            QCOMPARE(Value(Attributes(Stored(10009)), "NETWORK/ssid"), QStringLiteral("Bench 12"));
+        else if (command == QLatin1String("reset"))
+            QCOMPARE(home->Device(10009).Area, Devsim::TAreaState::Blank);
+        else
+            QCOMPARE(Stored(10009), original);
+        QCOMPARE(Stored(10011), other);
+        QVERIFY(Versions(10011).isEmpty());
+        QCOMPARE(TDeviceHistory().Versions(10009).front().Document, kept);
+    }
+
+    // A step that outlasts the program's wait is waited for longer: a device
+    // that answers then is reported with what it did, one that does not has
+    // an unknown outcome. What it held is kept in either case.
+    void slowStepsHaveAnUnknownOutcome_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("deviceMs");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("reset answering late")
+            << QStringLiteral("reset") << 20000 << int(ExitDone)
+            << QStringLiteral("reset to factory defaults and restarted")
+            << QStringLiteral("erased");
+        QTest::newRow("reset not answering")
+            << QStringLiteral("reset") << 80000 << int(ExitFailed)
+            << QStringLiteral("the device did not answer while it was erased; whether it was "
+                              "erased is unknown")
+            << QStringLiteral("unknown: the device did not answer while it was erased");
+        QTest::newRow("apply answering late")
+            << QStringLiteral("apply") << 20000 << int(ExitDone)
+            << QStringLiteral("written; restarted and answering again")
+            << QStringLiteral("written and confirmed");
+        QTest::newRow("apply not answering")
+            << QStringLiteral("apply") << 80000 << int(ExitFailed)
+            << QStringLiteral("the device did not answer while it was written; whether it took "
+                              "the settings is unknown")
+            << QStringLiteral("unknown: the device did not answer while it was written");
+    }
+    void slowStepsHaveAnUnknownOutcome() {
+        QFETCH(QString, command);
+        QFETCH(int, deviceMs);
+        QFETCH(int, code);
+        QFETCH(QString, summary);
+        QFETCH(QString, outcome);
+        const bool reset = command == QLatin1String("reset");
+        QStringList arguments{command};
+        if (reset)
+            arguments << QStringLiteral("10001") << QStringLiteral("--yes");
+        else
+            arguments << FleetFile() << QStringLiteral("10001");
+        const QByteArray before = Stored(10001);
+        // The program waits 100 ms for a step and 1200 ms for a late answer;
+        // the device takes 400 or 1600 ms.
+        Platform::TScaledClock scaled(50);
+        Platform::SetClock(&scaled);
+        const auto restoreClock = qScopeGuard([this] { Platform::SetClock(&clock); });
+        home->Change([](Devsim::TWorld& world) { world.TimeScale = 0.02; });
+        home->ChangeDevice(10001, [&](Devsim::TDevice& device) {
+            device.Timing[reset ? Devsim::TIME_ERASE : Devsim::TIME_WRITE] = deviceMs;
+        });
+        const TRun run = Run(arguments);
+        QCOMPARE(run.Code, code);
+        QVERIFY2(run.Out.value(0).endsWith(summary), qPrintable(run.Text()));
+        if (reset && code == ExitDone)
+            QVERIFY(run.Text().contains(QStringLiteral("note: the device answered only after "
+                                                       "the program's wait; it was erased")));
+        // The device finishes on its own.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return reset ? home->Device(10001).Area == Devsim::TAreaState::Blank
+                             : Value(Attributes(Stored(10001)), "NETWORK/ssid") ==
+                                   QLatin1String("Bench 12");
+            },
+            15000));
+        const std::vector<THistoryVersion> versions = TDeviceHistory().Versions(10001);
+        QCOMPARE(versions.size(), size_t(1));
+        QCOMPARE(versions.front().Document, before);
+        QCOMPARE(versions.front().Outcome, outcome);
+    }
+
+    // What the device holds after its restart is read back: a field that is
+    // not as written fails the device, and the failure names the field.
+    void deviceHoldingOtherSettingsFails() {
+        const QString file = FleetFile();
+        onProgress = [this](const QString& line) {
+            if (line != QLatin1String("10001: Restarting device..."))
+                return;
+            home->ChangeDevice(10001, [](Devsim::TDevice& device) {
+                QByteArray text = QByteArray::fromStdString(device.Document);
+                text.replace("ssid=\"Bench 12\"", "ssid=\"Elsewhere\"");
+                device.StoreDocument(text.toStdString());
+            });
+        };
+        const TRun run = Run({QStringLiteral("apply"), file, QStringLiteral("10001")});
+        QCOMPARE(run.Code, int(ExitFailed));
+        QCOMPARE(run.Out.value(0), QStringLiteral("10001: failed: the device holds other settings "
+                                                  "than were written: SSID"));
+        QVERIFY2(run.Text().contains(QStringLiteral("SSID: Bench 12 -> Elsewhere")),
+                 qPrintable(run.Text()));
+        QCOMPARE(TDeviceHistory().Versions(10001).front().Outcome,
+                 QStringLiteral("failed: the device holds other settings than were written: "
+                                "SSID"));
     }
 
     void resetErasesTheDevice() {

@@ -144,6 +144,42 @@ private slots:
         QVERIFY(session->ConfigText().contains("Renamed Bench"));
     }
 
+    // An open is kept only when the device that answers on the channel says
+    // it is the expected one; another one is closed again before anything
+    // of it is read or changed, in every open mode.
+    void opensOnlyTheExpectedDevice_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<quint32>("expected");
+        QTest::addColumn<int>("status");
+        const quint32 other = UsbBlank;
+        for (const auto& [code, name] :
+             {std::pair{int(wiOpen), "read"}, std::pair{int(wiReopenWrite), "write"},
+              std::pair{int(wiReopenErase), "erase"}, std::pair{int(wiReopen), "reopen"}}) {
+            QTest::addRow("%s, the expected device", name)
+                << code << quint32(UsbCorvanePlus) << int(NVR_OK);
+            QTest::addRow("%s, another device", name) << code << other << int(SessionOtherDevice);
+        }
+    }
+    void opensOnlyTheExpectedDevice() {
+        QFETCH(int, code);
+        QFETCH(quint32, expected);
+        QFETCH(int, status);
+        auto session = Session(UsbCorvanePlus);
+        session->ExpectedSerial = expected;
+        session->Post(std::uint8_t(code));
+        QVERIFY(WaitForSession(*session));
+        QCOMPARE(session->LastStatus(), status);
+        QCOMPARE(session->OpenedSerial(), quint32(UsbCorvanePlus));
+        QCOMPARE(session->HasHandle(), status == NVR_OK);
+        QCOMPARE(session->OpenState() != OpenClosed, status == NVR_OK);
+        if (status != NVR_OK) {
+            // Nothing can be done with the other device afterwards.
+            session->ClearConfig();
+            QVERIFY(WaitForSession(*session));
+            QCOMPARE(home->Device(UsbCorvanePlus).Area, Devsim::TAreaState::Document);
+        }
+    }
+
     void erasesWhateverThePassword() {
         auto session = Session(UsbWithPassword, QStringLiteral("forgotten"));
         QCOMPARE(Run(*session, &TVelmFlash::OpenForErase), NVR_OK);

@@ -10,6 +10,7 @@
 #include "device/net_address.h"
 #include "device/velm_exceptions.h"
 #include "device/velm_flash.h"
+#include "device_model.h"
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 #include "platform/clock.h"
@@ -19,6 +20,7 @@
 
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace CD = ConfigDocument;
@@ -29,8 +31,9 @@ constexpr std::uint32_t UsbCorvanePlus = 10001; // group B, WPA2 on "NorvelLab"
 constexpr std::uint32_t UsbWithPassword = 10002;
 constexpr std::uint32_t UsbTeslBlank = 10003; // group D
 constexpr std::uint32_t UsbDamaged = 10004;
-constexpr std::uint32_t NetworkTessel = 10005; // network channel, group D
-constexpr std::uint32_t UnlistedProduct = 10011;
+constexpr std::uint32_t NetworkTessel = 10005;   // network channel, group D
+constexpr std::uint32_t Hallgard = 10009;        // channel 6 until 10002 goes
+constexpr std::uint32_t UnlistedProduct = 10011; // channel 7, then 6
 
 // What the operations showed: every progress text in order, the check
 // results, and whether input was taken away.
@@ -41,6 +44,8 @@ public:
         FProgress = text;
         if (!text.isEmpty())
             Texts << text;
+        if (OnProgress)
+            OnProgress(text);
     }
     void ShowBusy() override { ++Busy; }
     void EndBusy() override { --Busy; }
@@ -51,6 +56,8 @@ public:
     QStringList CheckResults;
     QList<bool> InputStates;
     int Busy = 0;
+    // Runs when the operation shows a progress text: what happens meanwhile.
+    std::function<void(const QString&)> OnProgress;
 
 private:
     QString FProgress;
@@ -243,6 +250,33 @@ private slots:
                                               "Restarting device...", "Reading parameters back...",
                                               " Configuring"}));
         QCOMPARE(display->Busy, 0);
+    }
+
+    // The channels are numbered anew by another process while the device
+    // restarts: the reopen that meets another device on the old channel
+    // number follows the chosen one to its new channel.
+    void reopenAfterTheRestartFollowsTheDevice() {
+        QCOMPARE(Connect(Hallgard).Result, TDeviceService::TConnectOutcome::Read);
+        service->SetApplyInProgress(true);
+        const std::int32_t oldChannel = service->Session()->Channel;
+        const QString other = Stored(UnlistedProduct);
+        display->OnProgress = [this](const QString& text) {
+            if (text != QLatin1String("Restarting device..."))
+                return;
+            home->Change([](Devsim::TWorld& world) {
+                world.FindDevice(UsbWithPassword)->Plugged = false;
+                world.DriverChannels = Devsim::EnumerateChannels(world, Devsim::NowMs());
+            });
+        };
+        TEditorSettings settings = Settings();
+        settings.DeviceName = QStringLiteral("Bench 9");
+        const auto outcome = service->WriteSettings(settings);
+        QVERIFY(outcome.Written);
+        QVERIFY(Boxes().isEmpty());
+        QVERIFY(Stored(Hallgard).contains(QStringLiteral("device_name=\"Bench 9\"")));
+        QCOMPARE(Stored(UnlistedProduct), other);
+        QCOMPARE(service->Session()->Channel, oldChannel - 1);
+        QCOMPARE(service->Session()->OpenState(), std::uint8_t(OpenReading));
     }
 
     void newDevicePasswordTakesEffect() {
