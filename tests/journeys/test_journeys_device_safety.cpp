@@ -45,38 +45,6 @@ QWidget* Child(QDialog* dialog, const char* name) {
     return dialog->findChild<QWidget*>(QLatin1String(name));
 }
 
-bool Connect(TUser& user, std::uint32_t serial, const QStringList& arguments = {}) {
-    user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [serial](QDialog* dialog) {
-        TUser::ChooseDevice(dialog, serial);
-        auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("EditPassword"));
-        if (password && password->isVisible()) {
-            TUser::Type(password, QStringLiteral("norvel"));
-            TUser::Click(Child(dialog, "NextBtn"));
-        }
-    });
-    user.Start(arguments);
-    return TUser::WaitUntil([&] { return user.Connected(); }, Patience);
-}
-
-QString Stored(TUser& user, std::uint32_t serial) {
-    return QString::fromLatin1(user.World().Device(serial).Document);
-}
-
-QString Attribute(const QString& document, const QString& name) {
-    const QString start = QLatin1Char(' ') + name + QStringLiteral("=\"");
-    const qsizetype from = document.indexOf(start);
-    if (from < 0)
-        return QString();
-    const qsizetype end = document.indexOf(QLatin1Char('"'), from + start.size());
-    return document.mid(from + start.size(), end - from - start.size());
-}
-
-void ClickWhenEnabled(TUser& user, const QString& name) {
-    QVERIFY2(TUser::WaitUntil([&] { return user.Find<QWidget>(name)->isEnabled(); }, Patience),
-             qPrintable(name));
-    TUser::Click(user.Find<QWidget>(name));
-}
-
 void TypeDeviceName(TUser& user, const QString& name) {
     user.ShowPage(QStringLiteral("TabSheetNetwork"));
     TUser::Type(user.Find<QLineEdit>(QStringLiteral("EditDeviceName")), name);
@@ -91,20 +59,7 @@ void RestoreNewest(TUser& user) {
     });
     user.Answer(QStringLiteral("Restore the configuration"), Result::Yes);
     user.ShowPage(QStringLiteral("TabSheetSettings"));
-    ClickWhenEnabled(user, QStringLiteral("ButtonHistory"));
-}
-
-// In a file dialog of the program, which opens in the home folder: a name
-// typed, the dialog's accept button pressed.
-void ChooseFile(QDialog* dialog, const QString& typed) {
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    QVERIFY(name);
-    TUser::Type(name, typed);
-    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    QVERIFY(buttons);
-    for (QAbstractButton* button : buttons->buttons())
-        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
-            TUser::Click(button);
+    user.ClickWhenEnabled(QStringLiteral("ButtonHistory"));
 }
 
 std::vector<THistoryVersion> Versions(std::uint32_t serial) {
@@ -143,15 +98,16 @@ private slots:
             ResetRequests, {WM_FACTORY_RESET},
             [](quint32 message) { Platform::PostToMainWindow(message); });
         QVERIFY(server.IsListening());
-        QVERIFY(Connect(user, Hallgard));
-        const QString original = Stored(user, Hallgard);
+        QVERIFY(user.ChooseAndConnect(Hallgard));
+        const QString original = user.StoredText(Hallgard);
         if (how == QLatin1String("restore")) {
             // A version to go back to.
             TypeDeviceName(user, QStringLiteral("Bench 8"));
-            ClickWhenEnabled(user, QStringLiteral("ApplyBtn"));
+            user.ClickWhenEnabled(QStringLiteral("ApplyBtn"));
             QVERIFY(TUser::WaitUntil(
                 [&] {
-                    return Attribute(Stored(user, Hallgard), QStringLiteral("device_name")) ==
+                    return TUser::DocumentAttribute(user.StoredText(Hallgard),
+                                                    QStringLiteral("device_name")) ==
                            QLatin1String("Bench 8");
                 },
                 Patience));
@@ -160,10 +116,10 @@ private slots:
         } else if (how != QLatin1String("request")) {
             TypeDeviceName(user, QStringLiteral("Bench 9"));
         }
-        const QString kept = Stored(user, Hallgard);
+        const QString kept = user.StoredText(Hallgard);
 
         user.RenumberChannelsElsewhere(UsbWithPassword);
-        const QString prototype = Stored(user, Prototype);
+        const QString prototype = user.StoredText(Prototype);
         const Devsim::TAreaState prototypeArea = user.World().Device(Prototype).Area;
         user.Answer(QStringLiteral("Device settings have been changed"), Result::Yes);
         user.Answer(QStringLiteral("This will erase all settings"), Result::Yes);
@@ -173,18 +129,20 @@ private slots:
             QCOMPARE(user.World().Device(Hallgard).Area, Devsim::TAreaState::Blank);
         } else if (how == QLatin1String("restore")) {
             RestoreNewest(user);
-            QVERIFY(TUser::WaitUntil([&] { return Stored(user, Hallgard) == original; }, Patience));
+            QVERIFY(
+                TUser::WaitUntil([&] { return user.StoredText(Hallgard) == original; }, Patience));
         } else {
-            ClickWhenEnabled(user, how);
+            user.ClickWhenEnabled(how);
             QVERIFY(TUser::WaitUntil(
                 [&] {
-                    return Attribute(Stored(user, Hallgard), QStringLiteral("device_name")) ==
+                    return TUser::DocumentAttribute(user.StoredText(Hallgard),
+                                                    QStringLiteral("device_name")) ==
                            QLatin1String("Bench 9");
                 },
                 Patience));
         }
         // The device that now has the channel number was never touched.
-        QCOMPARE(Stored(user, Prototype), prototype);
+        QCOMPARE(user.StoredText(Prototype), prototype);
         QCOMPARE(user.World().Device(Prototype).Area, prototypeArea);
         QVERIFY(Versions(Prototype).empty());
         // What was kept is what 10009 held.
@@ -199,7 +157,7 @@ private slots:
     // device that the main window works with.
     void hiddenSelectionLeavesTheChannelsAlone() {
         TUser user;
-        QVERIFY(Connect(user, Hallgard));
+        QVERIFY(user.ChooseAndConnect(Hallgard));
         const auto channels = user.World().World().DriverChannels;
         Platform::TDeviceChangeNotifier listener;
         QSignalSpy heard(&listener, &Platform::TDeviceChangeNotifier::DeviceChange);
@@ -222,7 +180,7 @@ private slots:
             device.Timing[Devsim::TIME_WRITE] = 3000;
         });
         user.SetTimeScale(0.1);
-        QVERIFY(Connect(user, UsbNoPassword));
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword));
         user.ShowPage(QStringLiteral("TabSheetConfigure"));
         TUser::Type(user.Find<QLineEdit>(QStringLiteral("SSIDEdit")), QStringLiteral("Yard-7"));
         const QStringList others = {
@@ -242,13 +200,13 @@ private slots:
                                        Qt::AltModifier);
                           checked = true;
                       });
-        ClickWhenEnabled(user, QStringLiteral("ApplyBtn"));
+        user.ClickWhenEnabled(QStringLiteral("ApplyBtn"));
         QVERIFY(TUser::WaitUntil([&] { return checked; }, Patience));
         QCOMPARE(usableMeanwhile, QStringList());
         QVERIFY(TUser::WaitUntil(
             [&] { return user.Find<QWidget>(QStringLiteral("ButtonHistory"))->isEnabled(); },
             Patience));
-        QCOMPARE(Attribute(Stored(user, UsbNoPassword), QStringLiteral("ssid")),
+        QCOMPARE(TUser::DocumentAttribute(user.StoredText(UsbNoPassword), QStringLiteral("ssid")),
                  QStringLiteral("Yard-7"));
         QCOMPARE(Versions(UsbNoPassword).size(), size_t(1));
         QVERIFY(!user.Box(QStringLiteral("Failed")).has_value());
@@ -273,7 +231,7 @@ private slots:
             device.Timing[Devsim::TIME_ERASE] = 8000;
         });
         user.SetTimeScale(0.05);
-        QVERIFY(Connect(user, UsbNoPassword, {QStringLiteral("-debug")}));
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword, {QStringLiteral("-debug")}));
         user.Answer(QStringLiteral("This will erase all settings"), Result::Yes);
         QVERIFY(Platform::SendWindowMessage(ResetRequests, WM_FACTORY_RESET));
         QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }, Patience));
@@ -314,19 +272,19 @@ private slots:
         // the device takes 400 or 1600 ms.
         user.SetProgramTimeFactor(50);
         user.SetTimeScale(0.02);
-        QVERIFY(Connect(user, UsbNoPassword));
-        const QString original = Stored(user, UsbNoPassword);
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword));
+        const QString original = user.StoredText(UsbNoPassword);
         if (operation == QLatin1String("restore")) {
             TypeDeviceName(user, QStringLiteral("Bench 8"));
-            ClickWhenEnabled(user, QStringLiteral("ApplyBtn"));
+            user.ClickWhenEnabled(QStringLiteral("ApplyBtn"));
             QVERIFY(TUser::WaitUntil(
                 [&] {
                     return user.Find<QWidget>(QStringLiteral("ButtonHistory"))->isEnabled() &&
-                           Stored(user, UsbNoPassword) != original;
+                           user.StoredText(UsbNoPassword) != original;
                 },
                 Patience));
         }
-        const QString before = Stored(user, UsbNoPassword);
+        const QString before = user.StoredText(UsbNoPassword);
         const size_t keptBefore = Versions(UsbNoPassword).size();
         user.World().ChangeDevice(UsbNoPassword, [&](Devsim::TDevice& device) {
             device.Timing[operation == QLatin1String("erase") ? Devsim::TIME_ERASE
@@ -335,7 +293,7 @@ private slots:
         user.Answer(QStringLiteral("This will erase all settings"), Result::Yes);
         if (operation == QLatin1String("write")) {
             TypeDeviceName(user, QStringLiteral("Bench 7"));
-            ClickWhenEnabled(user, QStringLiteral("ApplyBtn"));
+            user.ClickWhenEnabled(QStringLiteral("ApplyBtn"));
         } else if (operation == QLatin1String("erase")) {
             user.ShowPage(QStringLiteral("TabSheetSettings"));
             TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonReset")));
@@ -347,8 +305,9 @@ private slots:
             if (operation == QLatin1String("erase"))
                 return user.World().Device(UsbNoPassword).Area == Devsim::TAreaState::Blank;
             if (operation == QLatin1String("restore"))
-                return Stored(user, UsbNoPassword) == original;
-            return Attribute(Stored(user, UsbNoPassword), QStringLiteral("device_name")) ==
+                return user.StoredText(UsbNoPassword) == original;
+            return TUser::DocumentAttribute(user.StoredText(UsbNoPassword),
+                                            QStringLiteral("device_name")) ==
                    QLatin1String("Bench 7");
         };
         if (answers) {
@@ -399,7 +358,7 @@ private slots:
             device.Timing[Devsim::TIME_RESTART] = 3000;
         });
         user.SetTimeScale(0.1);
-        QVERIFY(Connect(user, UsbNoPassword));
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword));
         user.ShowPage(QStringLiteral("TabSheetConfigure"));
         TUser::Type(user.Find<QLineEdit>(QStringLiteral("SSIDEdit")), QStringLiteral("Yard-7"));
         user.WhenTrue([&] { return user.StatusText(1) == QStringLiteral("Restarting device..."); },
@@ -411,7 +370,7 @@ private slots:
                               device.StoreDocument(text.toLatin1().toStdString());
                           });
                       });
-        ClickWhenEnabled(user, QStringLiteral("ApplyBtn"));
+        user.ClickWhenEnabled(QStringLiteral("ApplyBtn"));
         QVERIFY(TUser::WaitUntil(
             [&] { return user.Box(QStringLiteral("restarted, but")).has_value(); }, Patience));
         QVERIFY2(user.Box(told).has_value(),
@@ -441,15 +400,16 @@ private slots:
                 QStringLiteral("key1=\"%1\" key2=\"%1\" key3=\"%1\" key4=\"%1\"").arg(key));
             device.StoreDocument(text.toLatin1().toStdString());
         });
-        QVERIFY(Connect(user, UsbWithPassword));
+        QVERIFY(user.ChooseAndConnect(UsbWithPassword));
         user.ShowPage(QStringLiteral("TabSheetSecurity"));
         TUser::Choose(user.Find<QWidget>(QStringLiteral("EncrypComboBox")),
                       QStringLiteral("WEP (64-bit)"));
-        ClickWhenEnabled(user, QStringLiteral("ApplyBtn"));
+        user.ClickWhenEnabled(QStringLiteral("ApplyBtn"));
         QVERIFY(TUser::WaitUntil(
             [&] {
-                return Attribute(Stored(user, UsbWithPassword),
-                                 QStringLiteral("encryption_mode")) == QLatin1String("WEP64");
+                return TUser::DocumentAttribute(user.StoredText(UsbWithPassword),
+                                                QStringLiteral("encryption_mode")) ==
+                       QLatin1String("WEP64");
             },
             Patience));
         QVERIFY(TUser::WaitUntil(
@@ -466,7 +426,7 @@ private slots:
     // in) do not push out the one that a write keeps.
     void laterNamedVersionsDoNotPushOutTheNewOne() {
         TUser user;
-        QVERIFY(Connect(user, UsbNoPassword));
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword));
         TDeviceHistory history;
         const QString folder = history.Folder(UsbNoPassword);
         for (int n = 0; n < TDeviceHistory::MaxVersions; ++n) {
@@ -476,9 +436,9 @@ private slots:
                                   folder + QStringLiteral("/29991231T235959999Z-1-%1.json")
                                                .arg(n, 10, 10, QLatin1Char('0'))));
         }
-        const QString before = Stored(user, UsbNoPassword);
+        const QString before = user.StoredText(UsbNoPassword);
         TypeDeviceName(user, QStringLiteral("Bench 7"));
-        ClickWhenEnabled(user, QStringLiteral("ApplyBtn"));
+        user.ClickWhenEnabled(QStringLiteral("ApplyBtn"));
         QVERIFY(TUser::WaitUntil(
             [&] { return user.Find<QWidget>(QStringLiteral("ButtonHistory"))->isEnabled(); },
             Patience));
@@ -494,10 +454,10 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("Giving a file to another user needs root.");
         TUser user;
-        QVERIFY(Connect(user, UsbNoPassword));
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword));
         TDeviceHistory history;
         QString id;
-        QVERIFY(history.Save(UsbNoPassword, Stored(user, UsbNoPassword).toLatin1(),
+        QVERIFY(history.Save(UsbNoPassword, user.StoredText(UsbNoPassword).toLatin1(),
                              THistoryAction::Write, &id, nullptr));
         const QString path =
             history.Folder(UsbNoPassword) + QLatin1Char('/') + id + QStringLiteral(".json");
@@ -512,7 +472,7 @@ private slots:
             TUser::Click(Child(dialog, "CloseBtn"));
         });
         user.ShowPage(QStringLiteral("TabSheetSettings"));
-        ClickWhenEnabled(user, QStringLiteral("ButtonHistory"));
+        user.ClickWhenEnabled(QStringLiteral("ButtonHistory"));
         QVERIFY(TUser::WaitUntil([&] { return !summary.isEmpty(); }));
         QVERIFY(!restorable);
         QVERIFY2(summary.startsWith(QStringLiteral("unusable")), qPrintable(summary));
@@ -522,10 +482,10 @@ private slots:
     // with what the device holds, not with the defaults.
     void historyAfterAFailedCheck() {
         TUser user;
-        QVERIFY(Connect(user, UsbNoPassword));
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword));
         user.ShowPage(QStringLiteral("TabSheetConfigure"));
         TUser::Type(user.Find<QLineEdit>(QStringLiteral("SSIDEdit")), QStringLiteral("Yard-7"));
-        ClickWhenEnabled(user, QStringLiteral("ApplyBtn"));
+        user.ClickWhenEnabled(QStringLiteral("ApplyBtn"));
         QVERIFY(TUser::WaitUntil(
             [&] {
                 return user.Find<QWidget>(QStringLiteral("ButtonHistory"))->isEnabled() &&
@@ -536,7 +496,7 @@ private slots:
                         [](QDialog* dialog) { TUser::Click(Child(dialog, "CloseBtn")); });
         user.ShowPage(QStringLiteral("TabSheetNetwork"));
         TUser::Type(user.Find<QLineEdit>(QStringLiteral("IpPortNumber")), QStringLiteral("0"));
-        ClickWhenEnabled(user, QStringLiteral("ApplyBtn"));
+        user.ClickWhenEnabled(QStringLiteral("ApplyBtn"));
         QVERIFY(TUser::WaitUntil(
             [&] { return user.DialogsShown().contains(QStringLiteral("CheckConfigResultDlg")); }));
         QString summary;
@@ -547,7 +507,7 @@ private slots:
             TUser::Click(Child(dialog, "CloseBtn"));
         });
         user.ShowPage(QStringLiteral("TabSheetSettings"));
-        ClickWhenEnabled(user, QStringLiteral("ButtonHistory"));
+        user.ClickWhenEnabled(QStringLiteral("ButtonHistory"));
         QVERIFY(TUser::WaitUntil([&] { return !summary.isEmpty(); }));
         QCOMPARE(summary, QStringLiteral("SSID"));
     }
@@ -562,7 +522,7 @@ private slots:
         const auto restoreHome = qScopeGuard([&home] { qputenv("HOME", home); });
         const QString secret = folder.filePath(QStringLiteral("secret.xml"));
         TUser user;
-        QVERIFY(Connect(user, UsbNoPassword));
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword));
         user.WhenDialog(QStringLiteral("GenerateKeysDlg"), [](QDialog* dialog) {
             for (const char* name : {"Passphrase1", "PassPhrase2"})
                 TUser::Type(dialog->findChild<QLineEdit*>(QLatin1String(name)),
@@ -585,19 +545,21 @@ private slots:
         TUser::Click(user.Find<QWidget>(QStringLiteral("BitBtnChangePwd")));
         user.ShowPage(QStringLiteral("TabSheetSettings"));
         TUser::Click(user.Find<QWidget>(QStringLiteral("CheckBoxIncludeSecrets")));
-        user.WhenDialog(QStringLiteral("SaveSettingsDlg"),
-                        [](QDialog* dialog) { ChooseFile(dialog, QStringLiteral("secret")); });
+        user.WhenDialog(QStringLiteral("SaveSettingsDlg"), [](QDialog* dialog) {
+            TUser::ChooseFile(dialog, QStringLiteral("secret"));
+        });
         TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonSaveToFile")));
         QVERIFY(TUser::WaitUntil([&] { return QFileInfo::exists(secret); }));
         // Away without writing, and back: the device holds none of it.
         TUser::Click(user.Find<QWidget>(QStringLiteral("CancelBtn")));
         QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }));
-        QVERIFY(Connect(user, UsbNoPassword));
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword));
 
         user.ShowPage(QStringLiteral("TabSheetSettings"));
-        user.WhenDialog(QStringLiteral("LoadSettingsDlg"),
-                        [](QDialog* dialog) { ChooseFile(dialog, QStringLiteral("secret.xml")); });
-        ClickWhenEnabled(user, QStringLiteral("ButtonLoadFromFile"));
+        user.WhenDialog(QStringLiteral("LoadSettingsDlg"), [](QDialog* dialog) {
+            TUser::ChooseFile(dialog, QStringLiteral("secret.xml"));
+        });
+        user.ClickWhenEnabled(QStringLiteral("ButtonLoadFromFile"));
         QStringList reviewed;
         user.WhenDialog(QStringLiteral("ReviewChangesDlg"), [&](QDialog* dialog) {
             auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("ChangesList"));
@@ -605,16 +567,17 @@ private slots:
                 reviewed << list->topLevelItem(row)->text(0);
             TUser::Click(Child(dialog, "CloseBtn"));
         });
-        ClickWhenEnabled(user, QStringLiteral("ReviewChangesBtn"));
+        user.ClickWhenEnabled(QStringLiteral("ReviewChangesBtn"));
         QVERIFY(TUser::WaitUntil([&] { return !reviewed.isEmpty(); }));
         for (const char* field : {"Wireless keys", "Connection password", "Device password"})
             QVERIFY2(reviewed.contains(QLatin1String(field)), field);
 
-        ClickWhenEnabled(user, QStringLiteral("ApplyBtn"));
+        user.ClickWhenEnabled(QStringLiteral("ApplyBtn"));
         QVERIFY(TUser::WaitUntil(
             [&] { return user.World().Device(UsbNoPassword).Password == "gate-7"; }, Patience));
-        const QString stored = Stored(user, UsbNoPassword);
-        QCOMPARE(Attribute(stored, QStringLiteral("passphrase")), QStringLiteral("yard seven key"));
+        const QString stored = user.StoredText(UsbNoPassword);
+        QCOMPARE(TUser::DocumentAttribute(stored, QStringLiteral("passphrase")),
+                 QStringLiteral("yard seven key"));
         QVERIFY(stored.contains(QStringLiteral("password=\"bench-secret\"")));
         QVERIFY(!user.Box(QStringLiteral("restarted, but")).has_value());
     }

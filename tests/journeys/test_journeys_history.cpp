@@ -33,33 +33,6 @@ QWidget* Child(QDialog* dialog, const char* name) {
     return dialog->findChild<QWidget*>(QLatin1String(name));
 }
 
-bool Connect(TUser& user, std::uint32_t serial) {
-    user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [serial](QDialog* dialog) {
-        TUser::ChooseDevice(dialog, serial);
-        // A device that asks for its password gets it.
-        auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("EditPassword"));
-        if (password && password->isVisible()) {
-            TUser::Type(password, QStringLiteral("norvel"));
-            TUser::Click(Child(dialog, "NextBtn"));
-        }
-    });
-    user.Start();
-    return TUser::WaitUntil([&] { return user.Connected(); }, Patience);
-}
-
-QString Stored(TUser& user, std::uint32_t serial) {
-    return QString::fromLatin1(user.World().Device(serial).Document);
-}
-
-QString Attribute(const QString& document, const QString& name) {
-    const QString start = QLatin1Char(' ') + name + QStringLiteral("=\"");
-    const qsizetype from = document.indexOf(start);
-    if (from < 0)
-        return QString();
-    const qsizetype end = document.indexOf(QLatin1Char('"'), from + start.size());
-    return document.mid(from + start.size(), end - from - start.size());
-}
-
 unsigned Mode(const QString& path) {
     struct stat status {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777u : 0u;
@@ -78,24 +51,6 @@ TRows Rows(QTreeWidget* list) {
     return rows;
 }
 
-void ClickWhenEnabled(TUser& user, const QString& name) {
-    QVERIFY(TUser::WaitUntil([&] { return user.Find<QWidget>(name)->isEnabled(); }, Patience));
-    TUser::Click(user.Find<QWidget>(name));
-}
-
-// In a file dialog of the program, which opens in the home folder: a name
-// typed, the dialog's accept button pressed.
-void ChooseFile(QDialog* dialog, const QString& typed) {
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    QVERIFY(name);
-    TUser::Type(name, typed);
-    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    QVERIFY(buttons);
-    for (QAbstractButton* button : buttons->buttons())
-        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
-            TUser::Click(button);
-}
-
 } // namespace
 
 class TestJourneysHistory : public QObject {
@@ -106,8 +61,9 @@ private slots:
     // device's configuration, History offers it, Restore writes it back.
     void reviewApplyAndRestoreTheSsid() {
         TUser user;
-        QVERIFY(Connect(user, UsbNoPassword));
-        const QString oldSsid = Attribute(Stored(user, UsbNoPassword), QStringLiteral("ssid"));
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword));
+        const QString oldSsid =
+            TUser::DocumentAttribute(user.StoredText(UsbNoPassword), QStringLiteral("ssid"));
         QVERIFY(!oldSsid.isEmpty());
         QVERIFY(!user.Find<QWidget>(QStringLiteral("ReviewChangesBtn"))->isEnabled());
 
@@ -118,17 +74,18 @@ private slots:
             reviewed = Rows(dialog->findChild<QTreeWidget*>(QStringLiteral("ChangesList")));
             TUser::Click(Child(dialog, "CloseBtn"));
         });
-        ClickWhenEnabled(user, QStringLiteral("ReviewChangesBtn"));
+        user.ClickWhenEnabled(QStringLiteral("ReviewChangesBtn"));
         QVERIFY(TUser::WaitUntil([&] { return !reviewed.isEmpty(); }));
         QCOMPARE(reviewed, TRows({{QStringLiteral("SSID"), oldSsid, QStringLiteral("Yard-7")}}));
         // Reviewing writes nothing.
-        QCOMPARE(Attribute(Stored(user, UsbNoPassword), QStringLiteral("ssid")), oldSsid);
+        QCOMPARE(TUser::DocumentAttribute(user.StoredText(UsbNoPassword), QStringLiteral("ssid")),
+                 oldSsid);
 
-        ClickWhenEnabled(user, QStringLiteral("ApplyBtn"));
+        user.ClickWhenEnabled(QStringLiteral("ApplyBtn"));
         QVERIFY(TUser::WaitUntil(
             [&] {
-                return Attribute(Stored(user, UsbNoPassword), QStringLiteral("ssid")) ==
-                       QLatin1String("Yard-7");
+                return TUser::DocumentAttribute(user.StoredText(UsbNoPassword),
+                                                QStringLiteral("ssid")) == QLatin1String("Yard-7");
             },
             Patience));
         // Apply asks nothing.
@@ -145,10 +102,11 @@ private slots:
         });
         user.Answer(QStringLiteral("Restore the configuration"), Result::Yes);
         user.ShowPage(QStringLiteral("TabSheetSettings"));
-        ClickWhenEnabled(user, QStringLiteral("ButtonHistory"));
+        user.ClickWhenEnabled(QStringLiteral("ButtonHistory"));
         QVERIFY(TUser::WaitUntil(
             [&] {
-                return Attribute(Stored(user, UsbNoPassword), QStringLiteral("ssid")) == oldSsid;
+                return TUser::DocumentAttribute(user.StoredText(UsbNoPassword),
+                                                QStringLiteral("ssid")) == oldSsid;
             },
             Patience));
         QCOMPARE(versions.size(), 1);
@@ -169,8 +127,9 @@ private slots:
         const std::vector<THistoryVersion> kept = history.Versions(UsbNoPassword);
         QCOMPARE(kept.size(), size_t(2));
         QCOMPARE(kept[0].Action, QStringLiteral("restore"));
-        QCOMPARE(Attribute(QString::fromLatin1(kept[0].Document), QStringLiteral("ssid")),
-                 QStringLiteral("Yard-7"));
+        QCOMPARE(
+            TUser::DocumentAttribute(QString::fromLatin1(kept[0].Document), QStringLiteral("ssid")),
+            QStringLiteral("Yard-7"));
         QCOMPARE(Mode(history.Folder(UsbNoPassword)), 0700u);
         for (const QFileInfo& file : QDir(history.Folder(UsbNoPassword)).entryInfoList(QDir::Files))
             QCOMPARE(Mode(file.filePath()), 0600u);
@@ -179,12 +138,13 @@ private slots:
     // OK's question lists the same changes as the review.
     void okQuestionListsTheChanges() {
         TUser user;
-        QVERIFY(Connect(user, UsbNoPassword));
-        const QString oldSsid = Attribute(Stored(user, UsbNoPassword), QStringLiteral("ssid"));
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword));
+        const QString oldSsid =
+            TUser::DocumentAttribute(user.StoredText(UsbNoPassword), QStringLiteral("ssid"));
         user.ShowPage(QStringLiteral("TabSheetConfigure"));
         TUser::Type(user.Find<QLineEdit>(QStringLiteral("SSIDEdit")), QStringLiteral("Yard-7"));
         user.Answer(QStringLiteral("Device settings have been changed"), Result::No);
-        ClickWhenEnabled(user, QStringLiteral("ButtonOK"));
+        user.ClickWhenEnabled(QStringLiteral("ButtonOK"));
         QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }, Patience));
         const MessageBox::TShown question =
             *user.Box(QStringLiteral("Device settings have been changed"));
@@ -193,15 +153,16 @@ private slots:
                            "device before the application is closed?\r\rChanges:\r")));
         QVERIFY(question.text.endsWith(QStringLiteral("\rSSID: ") + oldSsid +
                                        QStringLiteral(" -> Yard-7")));
-        QCOMPARE(Attribute(Stored(user, UsbNoPassword), QStringLiteral("ssid")), oldSsid);
+        QCOMPARE(TUser::DocumentAttribute(user.StoredText(UsbNoPassword), QStringLiteral("ssid")),
+                 oldSsid);
     }
 
     // A factory reset wipes the device; the version kept before it brings
     // everything back, the password and the passphrase included.
     void factoryResetThenRestore() {
         TUser user;
-        QVERIFY(Connect(user, UsbWithPassword));
-        const QString before = Stored(user, UsbWithPassword);
+        QVERIFY(user.ChooseAndConnect(UsbWithPassword));
+        const QString before = user.StoredText(UsbWithPassword);
         user.Answer(QStringLiteral("This will erase all settings"), Result::Yes);
         user.ShowPage(QStringLiteral("TabSheetSettings"));
         TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonReset")));
@@ -215,7 +176,7 @@ private slots:
             history.SetOutcome(UsbWithPassword, kept[0].Id, QStringLiteral("reset and restarted")));
 
         // The program again, at the blank device.
-        QVERIFY(Connect(user, UsbWithPassword));
+        QVERIFY(user.ChooseAndConnect(UsbWithPassword));
         TRows versions;
         user.WhenDialog(QStringLiteral("HistoryDlg"), [&](QDialog* dialog) {
             versions = Rows(dialog->findChild<QTreeWidget*>(QStringLiteral("VersionList")));
@@ -223,9 +184,9 @@ private slots:
         });
         user.Answer(QStringLiteral("Restore the configuration"), Result::Yes);
         user.ShowPage(QStringLiteral("TabSheetSettings"));
-        ClickWhenEnabled(user, QStringLiteral("ButtonHistory"));
+        user.ClickWhenEnabled(QStringLiteral("ButtonHistory"));
         QVERIFY(
-            TUser::WaitUntil([&] { return Stored(user, UsbWithPassword) == before; }, Patience));
+            TUser::WaitUntil([&] { return user.StoredText(UsbWithPassword) == before; }, Patience));
         QCOMPARE(versions.size(), 1);
         QCOMPARE(versions[0][1], QStringLiteral("factory reset"));
         QCOMPARE(versions[0].value(3), QStringLiteral("reset and restarted"));
@@ -243,8 +204,8 @@ private slots:
     // Without its backup a write never reaches the device.
     void unkeepableVersionStopsTheWrite() {
         TUser user;
-        QVERIFY(Connect(user, UsbNoPassword));
-        const QString before = Stored(user, UsbNoPassword);
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword));
+        const QString before = user.StoredText(UsbNoPassword);
         // A file where the program's data folder belongs.
         const QString root = TDeviceHistory().Root();
         QDir(QFileInfo(root).path()).removeRecursively();
@@ -255,13 +216,13 @@ private slots:
 
         user.ShowPage(QStringLiteral("TabSheetConfigure"));
         TUser::Type(user.Find<QLineEdit>(QStringLiteral("SSIDEdit")), QStringLiteral("Yard-7"));
-        ClickWhenEnabled(user, QStringLiteral("ApplyBtn"));
+        user.ClickWhenEnabled(QStringLiteral("ApplyBtn"));
         QVERIFY(TUser::WaitUntil(
             [&] {
                 return user.Box(QStringLiteral("could not be kept in its history")).has_value();
             },
             Patience));
-        QCOMPARE(Stored(user, UsbNoPassword), before);
+        QCOMPARE(user.StoredText(UsbNoPassword), before);
         QVERIFY(user.Window()->isEnabled());
         QVERIFY(QFile::remove(QFileInfo(root).path()));
     }
@@ -270,7 +231,7 @@ private slots:
     // holds secrets only when the user asks for them.
     void saveAndLoadAFile() {
         TUser user;
-        QVERIFY(Connect(user, UsbNoPassword));
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword));
         QTemporaryDir folder;
         const QByteArray home = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(folder.path()));
@@ -285,13 +246,15 @@ private slots:
         TUser::Type(connectionPassword, QStringLiteral("bench-secret"));
 
         user.ShowPage(QStringLiteral("TabSheetSettings"));
-        user.WhenDialog(QStringLiteral("SaveSettingsDlg"),
-                        [&](QDialog* dialog) { ChooseFile(dialog, QStringLiteral("plain")); });
+        user.WhenDialog(QStringLiteral("SaveSettingsDlg"), [&](QDialog* dialog) {
+            TUser::ChooseFile(dialog, QStringLiteral("plain"));
+        });
         TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonSaveToFile")));
         QVERIFY(TUser::WaitUntil([&] { return QFileInfo::exists(plain); }));
         TUser::Click(user.Find<QCheckBox>(QStringLiteral("CheckBoxIncludeSecrets")));
-        user.WhenDialog(QStringLiteral("SaveSettingsDlg"),
-                        [&](QDialog* dialog) { ChooseFile(dialog, QStringLiteral("secret")); });
+        user.WhenDialog(QStringLiteral("SaveSettingsDlg"), [&](QDialog* dialog) {
+            TUser::ChooseFile(dialog, QStringLiteral("secret"));
+        });
         TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonSaveToFile")));
         QVERIFY(TUser::WaitUntil([&] { return QFileInfo::exists(secret); }));
 
@@ -310,8 +273,9 @@ private slots:
         user.ShowPage(QStringLiteral("TabSheetConfigure"));
         TUser::Type(ssid, QStringLiteral("Yard-7"));
         user.ShowPage(QStringLiteral("TabSheetSettings"));
-        user.WhenDialog(QStringLiteral("LoadSettingsDlg"),
-                        [&](QDialog* dialog) { ChooseFile(dialog, QStringLiteral("plain.xml")); });
+        user.WhenDialog(QStringLiteral("LoadSettingsDlg"), [&](QDialog* dialog) {
+            TUser::ChooseFile(dialog, QStringLiteral("plain.xml"));
+        });
         TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonLoadFromFile")));
         QVERIFY(TUser::WaitUntil([&] { return ssid->text() == oldSsid; }));
         // The file without secrets leaves the password as it was.
@@ -326,8 +290,9 @@ private slots:
         user.ShowPage(QStringLiteral("TabSheetConfigure"));
         TUser::Type(ssid, QStringLiteral("Yard-8"));
         user.ShowPage(QStringLiteral("TabSheetSettings"));
-        user.WhenDialog(QStringLiteral("LoadSettingsDlg"),
-                        [&](QDialog* dialog) { ChooseFile(dialog, QStringLiteral("other.xml")); });
+        user.WhenDialog(QStringLiteral("LoadSettingsDlg"), [&](QDialog* dialog) {
+            TUser::ChooseFile(dialog, QStringLiteral("other.xml"));
+        });
         TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonLoadFromFile")));
         QVERIFY(TUser::WaitUntil([&] {
             return user.Box(QStringLiteral("is not a configuration document")).has_value();

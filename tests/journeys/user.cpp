@@ -9,10 +9,12 @@
 #include "platform/debug_output.h"
 #include "platform/window_message.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +32,8 @@ namespace {
 // How long a script may leave its dialog open before the journey counts as
 // stuck; far beyond what any journey needs.
 constexpr int DialogPatienceMs = 30000;
+// How long a device may take to become ready, or a control usable.
+constexpr int ConnectPatienceMs = 15000;
 
 QTreeWidget* DeviceList(QDialog* selection) {
     return selection->findChild<QTreeWidget*>(QStringLiteral("DeviceList"));
@@ -101,6 +105,49 @@ void TUser::Start(const QStringList& arguments) {
     }
     Window()->show();
     Window()->activateWindow();
+}
+
+bool TUser::ChooseAndConnect(std::uint32_t serial, const QStringList& arguments) {
+    WhenDialog(QStringLiteral("SelectDeviceDlg"), [serial](QDialog* dialog) {
+        ChooseDevice(dialog, serial);
+        auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("EditPassword"));
+        if (password && password->isVisible()) {
+            Type(password, QStringLiteral("norvel"));
+            Click(dialog->findChild<QWidget*>(QStringLiteral("NextBtn")));
+        }
+    });
+    Start(arguments);
+    return WaitUntil([this] { return Connected(); }, ConnectPatienceMs);
+}
+
+QString TUser::StoredText(std::uint32_t serial) {
+    return QString::fromLatin1(World().Device(serial).Document);
+}
+
+QString TUser::DocumentAttribute(const QString& document, const QString& name) {
+    const QString start = QLatin1Char(' ') + name + QStringLiteral("=\"");
+    const qsizetype from = document.indexOf(start);
+    if (from < 0)
+        return QString();
+    const qsizetype end = document.indexOf(QLatin1Char('"'), from + start.size());
+    return document.mid(from + start.size(), end - from - start.size());
+}
+
+void TUser::ChooseFile(QDialog* dialog, const QString& typed) {
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    Type(name, typed);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(buttons);
+    for (QAbstractButton* button : buttons->buttons())
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            Click(button);
+}
+
+void TUser::ClickWhenEnabled(const QString& name) {
+    QVERIFY2(WaitUntil([&] { return Find<QWidget>(name)->isEnabled(); }, ConnectPatienceMs),
+             qPrintable(name));
+    Click(Find<QWidget>(name));
 }
 
 bool TUser::Connected() const {

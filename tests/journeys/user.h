@@ -60,6 +60,16 @@ public:
     // The main window's start is over and a device is ready: its facts are
     // listed on the Info page.
     bool Connected() const;
+    // Starts the program, chooses the device in the selection dialog (giving
+    // the simulated world's password "norvel" when the device asks for one)
+    // and waits until it is ready; false when it never was.
+    bool ChooseAndConnect(std::uint32_t serial, const QStringList& arguments = {});
+
+    // The device's stored document, as its bytes read in ISO-8859-1.
+    QString StoredText(std::uint32_t serial);
+    // The value of the first attribute of that name in a document's text;
+    // empty when there is none.
+    static QString DocumentAttribute(const QString& document, const QString& name);
 
     // What to do in the next modal dialog of that object name; a dialog
     // without a script is closed at once, as by its close box.
@@ -107,6 +117,12 @@ public:
     static void ClickRow(QTreeWidget* list, QTreeWidgetItem* row);
     // Selects the device's row and presses Next.
     static void ChooseDevice(QDialog* selection, std::uint32_t serial);
+    // In a file dialog of the program, which opens in the home folder: a name
+    // typed, the dialog's accept button pressed.
+    static void ChooseFile(QDialog* dialog, const QString& typed);
+    // Clicks a control of the main window once it is enabled (the window
+    // enables its buttons when it is idle).
+    void ClickWhenEnabled(const QString& name);
 
     QString StatusText(int panel) const;
     // The value of a row of the Info page's list; empty when there is none.
