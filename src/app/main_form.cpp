@@ -250,7 +250,7 @@ void TMainForm::ApplicationEvents1Idle() {
 
 void TMainForm::UpdateOperationControls() {
     const bool idle = !OperationRunning();
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = focusWidget();
     ButtonOK->setEnabled(SettingsChanged && idle);
     if (FOptions.UseChannel == -1)
         ApplyBtn->setEnabled(SettingsChanged && idle);
@@ -259,13 +259,18 @@ void TMainForm::UpdateOperationControls() {
     SettingsPage->ButtonLoadFromFile->setEnabled(FService.SessionReady() && idle);
     SettingsPage->ButtonReset->setEnabled(idle);
     ConfigurePage->ButtonBrowseNetworks->setEnabled(idle);
-    // A control that lost the focus to the operation gets it back after it.
-    if (!idle && focus && focus != QApplication::focusWidget())
+    // A control that lost the focus to the operation gets it back after it,
+    // unless the user has put it elsewhere meanwhile.
+    if (!idle && focus && focus != focusWidget()) {
         FFocusBeforeOperation = focus;
+        FFocusDuringOperation = focusWidget();
+    }
     if (idle && FFocusBeforeOperation) {
-        if (FFocusBeforeOperation->isEnabled() && FFocusBeforeOperation->isVisible())
+        if (FFocusBeforeOperation->isEnabled() && FFocusBeforeOperation->isVisible() &&
+            focusWidget() == FFocusDuringOperation)
             FFocusBeforeOperation->setFocus();
         FFocusBeforeOperation = nullptr;
+        FFocusDuringOperation = nullptr;
     }
 }
 

@@ -194,8 +194,10 @@ private:
     bool FShown = false;
     bool FClosed = false;
     int FOperationDepth = 0;
-    // The control that had the focus when an operation disabled it.
+    // The control that had the focus when an operation disabled it, and the
+    // one the focus went to then.
     QPointer<QWidget> FFocusBeforeOperation;
+    QPointer<QWidget> FFocusDuringOperation;
     bool FClosePending = false;
     bool FRemovalPending = false;
     bool FFactoryResetPending = false;

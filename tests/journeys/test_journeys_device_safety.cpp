@@ -215,6 +215,25 @@ private slots:
         QVERIFY(user.Find<QWidget>(QStringLiteral("ButtonReset"))->isEnabled());
     }
 
+    // The control that started an operation is disabled while it runs and
+    // has the focus again afterwards: a keyboard user who declines the reset
+    // goes on from there.
+    void focusComesBackAfterAnOperation() {
+        TUser user;
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword));
+        user.Answer(QStringLiteral("This will erase all settings"), Result::No);
+        user.ShowPage(QStringLiteral("TabSheetSettings"));
+        auto* reset = user.Find<QWidget>(QStringLiteral("ButtonReset"));
+        bool disabledWhileAsking = false;
+        user.WhenBox(QStringLiteral("This will erase all settings"),
+                     [&] { disabledWhileAsking = !reset->isEnabled(); });
+        TUser::Click(reset);
+        QVERIFY(user.Box(QStringLiteral("This will erase all settings")).has_value());
+        QVERIFY(disabledWhileAsking);
+        QVERIFY(reset->isEnabled());
+        QCOMPARE(user.Window()->focusWidget(), reset);
+    }
+
     // A reset that another process asks for runs with the timers on; the
     // connection test that the link's state calls for waits until it is
     // over instead of taking the reset's place at the device.
