@@ -668,7 +668,7 @@ private slots:
             << QStringLiteral("reset to factory defaults and restarted")
             << QStringLiteral("erased");
         QTest::newRow("reset not answering")
-            << QStringLiteral("reset") << 80000 << int(ExitFailed)
+            << QStringLiteral("reset") << 68000 << int(ExitFailed)
             << QStringLiteral("the device did not answer while it was erased; whether it was "
                               "erased is unknown")
             << QStringLiteral("unknown: the device did not answer while it was erased");
@@ -677,7 +677,7 @@ private slots:
             << QStringLiteral("written; restarted and answering again")
             << QStringLiteral("written and confirmed");
         QTest::newRow("apply not answering")
-            << QStringLiteral("apply") << 80000 << int(ExitFailed)
+            << QStringLiteral("apply") << 68000 << int(ExitFailed)
             << QStringLiteral("the device did not answer while it was written; whether it took "
                               "the settings is unknown")
             << QStringLiteral("unknown: the device did not answer while it was written");
@@ -695,12 +695,14 @@ private slots:
         else
             arguments << FleetFile() << QStringLiteral("10001");
         const QByteArray before = Stored(10001);
-        // The program waits 100 ms for a step and 1200 ms for a late answer;
-        // the device takes 400 or 1600 ms.
-        Platform::TScaledClock scaled(50);
+        // The program waits 250 ms for a step and 3000 ms more for a late
+        // answer; the device takes 1000 or 3400 ms. One that does not answer
+        // in time still ends within the 500 ms that releasing its session
+        // waits for it, so that its worker is joined, not left behind.
+        Platform::TScaledClock scaled(20);
         Platform::SetClock(&scaled);
         const auto restoreClock = qScopeGuard([this] { Platform::SetClock(&clock); });
-        home->Change([](Devsim::TWorld& world) { world.TimeScale = 0.02; });
+        home->Change([](Devsim::TWorld& world) { world.TimeScale = 0.05; });
         home->ChangeDevice(10001, [&](Devsim::TDevice& device) {
             device.Timing[reset ? Devsim::TIME_ERASE : Devsim::TIME_WRITE] = deviceMs;
         });
