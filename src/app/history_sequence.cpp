@@ -9,6 +9,7 @@
 #include "core/message_box.h"
 #include "device/velm_flash.h"
 #include "editor/editor_pages.h"
+#include "platform/read_file.h"
 #include "platform/replace_file.h"
 #include "service/document_settings.h"
 #include "widgets/message_box_presenter.h"
@@ -21,9 +22,6 @@
 namespace CD = ConfigDocument;
 
 namespace {
-
-// No configuration document comes near this; a larger file is not one.
-constexpr qint64 MaxDocumentFileBytes = qint64(64) * 1024;
 
 // A file dialog of the program's own, so that it runs like its other dialogs.
 void PrepareFileDialog(QFileDialog& dialog, const char* name, QFileDialog::AcceptMode mode) {
@@ -123,18 +121,15 @@ void TMainForm::LoadFromFile() {
         return;
     const QString path = dialog.selectedFiles().constFirst();
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowError(this, QStringLiteral("%1 could not be read: %2").arg(path, file.errorString()));
+    // Never blocks: a FIFO or a device under the name is refused, as is a
+    // file larger than any document a device takes.
+    const Platform::TFileRead read = Platform::ReadRegularFile(path, CD::MaxReadBytes);
+    if (!read.Ok()) {
+        ShowError(this,
+                  QStringLiteral("%1 %2. The settings were not changed.").arg(path, read.Problem));
         return;
     }
-    if (file.size() > MaxDocumentFileBytes) {
-        ShowError(
-            this,
-            QStringLiteral("%1 is not a configuration document: it is far too large.").arg(path));
-        return;
-    }
-    const QByteArray text = file.readAll();
+    const QByteArray& text = read.Bytes;
     // The reader tells what it finds wrong, as for a device's document; the
     // editor stays as it is unless it takes the file.
     TrevAviXML reader;

@@ -9,6 +9,7 @@
 #include "device/velm_exceptions.h"
 #include "device/velm_flash.h"
 #include "platform/clock.h"
+#include "platform/read_file.h"
 #include "status/live_status.h"
 
 #include <QFile>
@@ -16,6 +17,7 @@
 
 #include <csignal>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -25,6 +27,9 @@ namespace {
 // up as a channel, as the selection waits for it.
 constexpr std::uint64_t ConnectLimitMs = 20000;
 constexpr std::uint32_t PollMs = 100;
+// A password file of a large fleet: "SERIAL PASSWORD" lines of some 50 bytes
+// for twenty thousand devices.
+constexpr qint64 MaxPasswordFileBytes = qint64(1) << 20;
 
 std::atomic<bool> InterruptFlag{false};
 
@@ -215,13 +220,31 @@ bool TPasswords::Load(const QString& file, QString& problem) {
     FDefault = QString::fromLocal8Bit(qgetenv("NORVEL_PASSWORD"));
     if (file.isEmpty())
         return true;
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        problem = QStringLiteral("The password file %1 cannot be read: %2")
-                      .arg(file, input.errorString());
+    QString openProblem;
+    const int fd = Platform::OpenForReading(file, Platform::TLinks::Follow, &openProblem);
+    if (fd < 0) {
+        problem = QStringLiteral("The password file %1 %2.").arg(file, openProblem);
         return false;
     }
-    const QStringList lines = QString::fromUtf8(input.readAll()).split(QLatin1Char('\n'));
+    // As ssh does with a private key: a file that others may read (or
+    // change) is not taken.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 077) != 0) {
+        ::close(fd);
+        problem = QStringLiteral("The password file %1 has mode %2: others may read it. Make it "
+                                 "yours alone (chmod 600 %1) and run the command again.")
+                      .arg(file, QString::asprintf("%04o", unsigned(status.st_mode & 07777)));
+        return false;
+    }
+    const Platform::TFileRead read = Platform::ReadRegularFile(fd, MaxPasswordFileBytes);
+    ::close(fd);
+    if (!read.Ok()) {
+        problem = QStringLiteral("The password file %1 %2.").arg(file, read.Problem);
+        return false;
+    }
+    QString text = QString::fromUtf8(read.Bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QStringList lines = text.split(QLatin1Char('\n'));
     QStringList used;
     for (const QString& line : lines)
         if (!line.trimmed().isEmpty())

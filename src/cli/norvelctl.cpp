@@ -13,6 +13,7 @@
 #include "device/velm_flash.h"
 #include "editor/config_check.h"
 #include "platform/debug_output.h"
+#include "platform/read_file.h"
 #include "platform/replace_file.h"
 #include "service/device_history.h"
 #include "service/document_settings.h"
@@ -133,15 +134,16 @@ class TConfigFile {
 public:
     // False with the reasons in `problems`.
     bool Load(const QString& path, QStringList& problems) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            problems << QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
+        // A document longer than a device can hold is not one of its
+        // documents; it is not cut. Nothing but a regular file is opened
+        // for good: a FIFO or a device under the name never blocks.
+        Platform::TFileRead read = Platform::ReadRegularFile(path, CD::MaxReadBytes);
+        if (!read.Ok() && !read.TooLarge) {
+            problems << QStringLiteral("%1 %2.").arg(path, read.Problem);
             return false;
         }
-        // A document longer than a device can hold is not one of its
-        // documents; it is not cut.
-        FText = file.read(CD::MaxReadBytes + 1);
-        if (FText.size() > CD::MaxReadBytes || FText.contains('\0')) {
+        FText = std::move(read.Bytes);
+        if (read.TooLarge || FText.contains('\0')) {
             problems << QStringLiteral("%1 is not a configuration document: devices hold at "
                                        "most %2 bytes of text.")
                             .arg(path)

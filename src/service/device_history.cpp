@@ -2,6 +2,7 @@
 
 #include "core/program_version.h"
 #include "platform/private_folder.h"
+#include "platform/read_file.h"
 #include "platform/replace_file.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,8 @@
 namespace {
 
 constexpr int FileFormat = 1;
-// No version file is larger: a document is at most a few kilobytes.
+// No version file is larger: it holds at most the 64 KiB that a device's
+// parameter area gives, in JSON.
 constexpr qint64 MaxFileBytes = 1 << 20;
 
 std::atomic<unsigned> NameCounter{0};
@@ -87,15 +89,9 @@ TVersionFile OpenVersionFile(const QString& path) {
         result.Problem = QStringLiteral("belongs to another user (uid %1)").arg(status.st_uid);
     } else {
         result.Ours = true;
-        QFile file;
-        if (status.st_size > MaxFileBytes)
-            result.Problem = QStringLiteral("is too large to be a version");
-        else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            result.Problem = QStringLiteral("cannot be read: %1").arg(file.errorString());
-        else
-            result.Bytes = file.readAll();
-        if (result.Problem.isEmpty() && file.error() != QFileDevice::NoError)
-            result.Problem = QStringLiteral("cannot be read: %1").arg(file.errorString());
+        Platform::TFileRead read = Platform::ReadRegularFile(fd, MaxFileBytes);
+        result.Problem = read.Problem;
+        result.Bytes = std::move(read.Bytes);
     }
     ::close(fd);
     return result;

@@ -174,7 +174,9 @@ TDeviceService::TConnectOutcome TDeviceService::OpenAndRead() {
         // nothing of it is read.
         FSession->ExpectedSerial = std::uint32_t(FDevice.SerialNumber);
         FSession->Open();
-        const std::int32_t status = WaitForStep();
+        std::int32_t status = WaitForStep();
+        if (status == SessionOtherDevice || status == NVR_ERR_NOT_FOUND)
+            status = OpenOnItsChannelNow(&TVelmFlash::Open, status, 5000);
         if (status == SessionOtherDevice) {
             ShowOtherDevice(owner, FDevice.Channel, std::uint32_t(FDevice.SerialNumber),
                             FSession->OpenedSerial(), QStringLiteral("Nothing of it was read."));
@@ -567,19 +569,26 @@ bool TDeviceService::RestartDevice(bool& closeWindow, bool* reopened) {
 std::int32_t TDeviceService::ReopenAfterRestart() {
     FSession->ExpectedSerial = std::uint32_t(FDevice.SerialNumber);
     FSession->Reopen();
-    std::int32_t status = WaitForStep(ReopenLimitMs);
-    if (status != SessionOtherDevice && status != NVR_ERR_NOT_FOUND)
+    const std::int32_t status = WaitForStep(ReopenLimitMs);
+    if (status == NVR_OK || status == NVR_ERR_PASSWORD || status == SessionWaitTimedOut)
         return status;
-    // The channels may have been numbered anew while the device restarted:
-    // once more on the channel it has now, if that is another one.
+    // A network device's channel is gone while its connection is renewed,
+    // and the driver may have numbered the channels anew meanwhile.
+    return OpenOnItsChannelNow(&TVelmFlash::Reopen, status, ReopenLimitMs);
+}
+
+std::int32_t TDeviceService::OpenOnItsChannelNow(void (TVelmFlash::*open)(), std::int32_t status,
+                                                 std::uint64_t limitMs) {
+    // The number may also be the old one again: the open is tried anyway.
     const std::optional<std::int32_t> channel =
         FindDeviceChannel(FDevice.SerialNumber, FDevice.IsRemote != 0);
-    if (!channel || *channel == FSession->Channel)
+    if (!channel)
         return status;
+    DebugTrace("S/N %d is on channel %d now", FDevice.SerialNumber, *channel);
     FDevice.Channel = *channel;
     FSession->Channel = *channel;
-    FSession->Reopen();
-    return WaitForStep(ReopenLimitMs);
+    (FSession.get()->*open)();
+    return WaitForStep(limitMs);
 }
 
 TDeviceService::TResetOutcome TDeviceService::FactoryReset(TResetRequest request) {

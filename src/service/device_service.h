@@ -153,6 +153,12 @@ private:
     bool RestartDevice(bool& closeWindow, bool* reopened = nullptr);
     // Opens the restarted device again: the status of the open.
     std::int32_t ReopenAfterRestart();
+    // After an open that did not reach the chosen device (status): the
+    // driver enumerates its channels anew, and the device is opened once more
+    // on the channel it has now. The status of that open, or the given one
+    // when the device is on no channel.
+    std::int32_t OpenOnItsChannelNow(void (TVelmFlash::*open)(), std::int32_t status,
+                                     std::uint64_t limitMs);
     bool MayReopenAfterRestart() const;
     // Withdraws and renews the library's connection to a network device,
     // with the pause the library needs in between.

@@ -116,6 +116,13 @@ class TestNorvelctl : public QObject {
         return path;
     }
 
+    // A password file as a careful user makes it: readable by the user alone.
+    QString PasswordFile(const QByteArray& content) {
+        const QString path = File(QStringLiteral("pw"), content);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return path;
+    }
+
     QByteArray Read(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -284,7 +291,7 @@ private slots:
     }
 
     void showMasksTheSecrets() {
-        QFile passwords(File(QStringLiteral("pw"), "10002 norvel\n"));
+        QFile passwords(PasswordFile("10002 norvel\n"));
         TRun run = Run({QStringLiteral("show"), QStringLiteral("10002"), QStringLiteral("--json"),
                         QStringLiteral("--password-file"), passwords.fileName()});
         QCOMPARE(run.Code, int(ExitDone));
@@ -452,7 +459,7 @@ private slots:
     void applyToTheFleetWithOneUnpluggedMidway() {
         const QString file = FleetFile();
         QVERIFY(!file.isEmpty());
-        const QString passwords = File(QStringLiteral("pw"), "10002 norvel\n");
+        const QString passwords = PasswordFile("10002 norvel\n");
         onProgress = [this](const QString& line) {
             if (line == QLatin1String("10009: Writing parameters..."))
                 home->ChangeDevice(10009, [](Devsim::TDevice& device) { device.Plugged = false; });
@@ -877,7 +884,7 @@ private slots:
 
         const TRun json =
             Run({QStringLiteral("restore"), QStringLiteral("10002"), id, QStringLiteral("--json"),
-                 QStringLiteral("--password-file"), File(QStringLiteral("pw"), "norvel\n")});
+                 QStringLiteral("--password-file"), PasswordFile("norvel\n")});
         QCOMPARE(json.Code, int(ExitDone));
         QCOMPARE(json.Device(10002).value(QStringLiteral("outcome")).toString(),
                  QStringLiteral("done"));
@@ -1065,14 +1072,107 @@ private slots:
         QTest::newRow("by serial") << QByteArray("10001 x\n10002 norvel\n") << int(ExitDone);
         QTest::newRow("with blanks") << QByteArray("norvel  with blanks\n") << int(ExitFailed);
         QTest::newRow("malformed") << QByteArray("10001 x\nnorvel\n") << int(ExitUsage);
+        QTest::newRow("lines ending in CR LF")
+            << QByteArray("10001 x\r\n10002 norvel\r\n") << int(ExitDone);
     }
     void passwordFiles() {
         QFETCH(QByteArray, content);
         QFETCH(int, code);
-        const TRun run =
-            Run({QStringLiteral("show"), QStringLiteral("10002"), QStringLiteral("--password-file"),
-                 File(QStringLiteral("pw"), content)});
+        const TRun run = Run({QStringLiteral("show"), QStringLiteral("10002"),
+                              QStringLiteral("--password-file"), PasswordFile(content)});
         QCOMPARE(run.Code, code);
+    }
+
+    // A password file that others may read is refused before any device is
+    // opened, as ssh refuses such a private key.
+    void passwordFileThatOthersMayRead() {
+        const QString path = PasswordFile("norvel\n");
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        const TRun run = Run({QStringLiteral("show"), QStringLiteral("10002"),
+                              QStringLiteral("--password-file"), path});
+        QCOMPARE(run.Code, int(ExitUsage));
+        QCOMPARE(run.Err.value(0),
+                 QStringLiteral("norvelctl: The password file %1 has mode 0644: others may read "
+                                "it. Make it yours alone (chmod 600 %1) and run the command "
+                                "again.")
+                     .arg(path));
+        QVERIFY(progress.isEmpty());
+    }
+
+    // What stands where a file is named and is not a regular file (a device,
+    // a FIFO without a writer, a folder, or a link to one) is refused at once
+    // by every reader, with what it is; nothing is read from it, and nothing
+    // waits for it.
+    void nonRegularFilesAreRefused_data() {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("kind");
+        for (const char* reader : {"password file", "diff", "apply", "version file"})
+            for (const char* kind : {"/dev/zero", "FIFO", "folder", "link to /dev/zero",
+                                     "link to a FIFO", "link to a folder"})
+                QTest::addRow("%s: %s", reader, kind)
+                    << QString::fromLatin1(reader) << QString::fromLatin1(kind);
+    }
+    void nonRegularFilesAreRefused() {
+        QFETCH(QString, reader);
+        QFETCH(QString, kind);
+        const bool version = reader == QLatin1String("version file");
+        const QString id = QStringLiteral("20261216T120000000Z-1-0000000000");
+        QTemporaryDir place;
+        QString path = place.filePath(QStringLiteral("special"));
+        if (version) {
+            const QString folder = TDeviceHistory().Folder(10001);
+            QVERIFY(QDir().mkpath(folder));
+            path = folder + QLatin1Char('/') + id + QStringLiteral(".json");
+        }
+        // What stands there, or where the link there leads.
+        const bool link = kind.startsWith(QLatin1String("link")) ||
+                          (version && kind == QLatin1String("/dev/zero"));
+        QString made = link ? place.filePath(QStringLiteral("target")) : path;
+        if (kind.endsWith(QLatin1String("/dev/zero"))) {
+            if (link)
+                made = QStringLiteral("/dev/zero");
+            else
+                path = made = QStringLiteral("/dev/zero");
+        } else if (kind.endsWith(QLatin1String("FIFO"))) {
+            QCOMPARE(::mkfifo(QFile::encodeName(made).constData(), 0600), 0);
+        } else {
+            QVERIFY(QDir().mkpath(made));
+        }
+        if (link)
+            QVERIFY(QFile::link(made, path));
+        const QByteArray before = Stored(10001);
+
+        TRun run;
+        if (reader == QLatin1String("password file")) {
+            run = Run({QStringLiteral("show"), QStringLiteral("10001"),
+                       QStringLiteral("--password-file"), path});
+        } else if (version) {
+            run = Run({QStringLiteral("history"), QStringLiteral("10001")});
+            QCOMPARE(run.Code, int(ExitDone));
+            // A folder is no version at all; anything else is an unusable one.
+            if (kind.endsWith(QLatin1String("folder")))
+                QVERIFY2(run.Out.value(0).contains(QStringLiteral("no versions kept")),
+                         qPrintable(run.Text()));
+            else
+                QVERIFY2(run.Text().contains(QRegularExpression(QStringLiteral(
+                             "unusable: (is not a regular file|is a symbolic link)"))),
+                         qPrintable(run.Text()));
+            run = Run({QStringLiteral("restore"), QStringLiteral("10001"), id});
+            QCOMPARE(run.Code, int(ExitFailed));
+        } else {
+            run = Run({reader, path, QStringLiteral("10001")});
+            QCOMPARE(run.Code, int(ExitUsage));
+        }
+        if (!version) {
+            QVERIFY2(run.Err.join(QLatin1Char('\n'))
+                         .contains(QRegularExpression(
+                             QStringLiteral("%1 (is not a regular file|is a folder, not a file)")
+                                 .arg(QRegularExpression::escape(path)))),
+                     qPrintable(run.Err.join(QLatin1Char('\n'))));
+            QCOMPARE(run.Code, int(ExitUsage));
+        }
+        QCOMPARE(Stored(10001), before);
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -225,6 +226,54 @@ private slots:
         QCOMPARE(user.StoredText(UsbNoPassword), before);
         QVERIFY(user.Window()->isEnabled());
         QVERIFY(QFile::remove(QFileInfo(root).path()));
+    }
+
+    // What is not a regular file is refused at once, and the window goes on:
+    // a FIFO without a writer never freezes it, a device is never read. (The
+    // file dialog offers neither; here the file chosen is swapped for a link
+    // to one right after the choice.)
+    void loadFromSomethingThatIsNoFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a FIFO") << QStringLiteral("FIFO");
+        QTest::newRow("link to a device") << QStringLiteral("device");
+    }
+    void loadFromSomethingThatIsNoFile() {
+        QFETCH(QString, kind);
+        QTemporaryDir folder;
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(folder.path()));
+        const auto restoreHome = qScopeGuard([&home] { qputenv("HOME", home); });
+        // Not beside the file: the dialog's listing would wait for it.
+        QTemporaryDir elsewhere;
+        const QString fifo = elsewhere.filePath(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        TUser user;
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword));
+        auto* ssid = user.Find<QLineEdit>(QStringLiteral("SSIDEdit"));
+        const QString before = ssid->text();
+        // Saved first, under the name the dialog offers; the load dialog then
+        // opens where it was saved.
+        const QString named = folder.filePath(QStringLiteral("settings.xml"));
+        user.ShowPage(QStringLiteral("TabSheetSettings"));
+        user.WhenDialog(QStringLiteral("SaveSettingsDlg"), [](QDialog* dialog) {
+            TUser::ChooseFile(dialog, QStringLiteral("settings"));
+        });
+        TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonSaveToFile")));
+        QVERIFY(TUser::WaitUntil([&] { return QFileInfo::exists(named); }));
+        user.WhenDialog(QStringLiteral("LoadSettingsDlg"), [&](QDialog* dialog) {
+            TUser::ChooseFile(dialog, QStringLiteral("settings.xml"));
+            QVERIFY(QFile::remove(named));
+            QVERIFY(QFile::link(kind == QLatin1String("FIFO") ? fifo : QStringLiteral("/dev/zero"),
+                                named));
+        });
+        user.ClickWhenEnabled(QStringLiteral("ButtonLoadFromFile"));
+        QVERIFY(TUser::WaitUntil(
+            [&] { return user.Box(QStringLiteral("is not a regular file")).has_value(); }));
+        QCOMPARE(
+            user.Box(QStringLiteral("is not a regular file"))->text,
+            QStringLiteral("%1 is not a regular file. The settings were not changed.").arg(named));
+        QCOMPARE(ssid->text(), before);
+        QVERIFY(user.Window()->isEnabled());
     }
 
     // Settings saved to a file come back into the editor from it; the file

@@ -252,6 +252,27 @@ private slots:
         QCOMPARE(display->Busy, 0);
     }
 
+    // Another process had the channels numbered anew after the device was
+    // chosen: its channel number leads to another device now. The device is
+    // read on the channel it has now, and nothing of the other one.
+    void deviceChosenBeforeARenumberingIsReadOnItsNewChannel() {
+        service = std::make_unique<TDeviceService>(options, snapshot, *display);
+        service->CreateSession();
+        const std::int32_t chosen = DevsimChannel(Hallgard);
+        std::optional<TVelm> device = ReadChannelDevice(chosen);
+        QVERIFY(device);
+        service->Device() = *device;
+        home->Change([](Devsim::TWorld& world) {
+            world.FindDevice(UsbWithPassword)->Plugged = false;
+            world.DriverChannels = Devsim::EnumerateChannels(world, Devsim::NowMs());
+        });
+        QCOMPARE(service->OpenAndRead().Result, TDeviceService::TConnectOutcome::Read);
+        QVERIFY(Boxes().isEmpty());
+        QCOMPARE(service->Device().Channel, chosen - 1);
+        QCOMPARE(service->Session()->OpenedSerial(), Hallgard);
+        QCOMPARE(QString::fromLatin1(service->HeldDocument()), Stored(Hallgard));
+    }
+
     // The channels are numbered anew by another process while the device
     // restarts: the reopen that meets another device on the old channel
     // number follows the chosen one to its new channel.
