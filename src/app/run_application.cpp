@@ -21,9 +21,6 @@
 #include <memory>
 #include <optional>
 
-const char* const InstanceMutexName =
-    "NORVEL_REMOTE_DEVICE_CONF_7c1e0a94-5d2b-4f3a-9e61-b8d4c2f07a35";
-
 namespace {
 
 bool RestartRequested = false;

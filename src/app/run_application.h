@@ -9,6 +9,3 @@ int RunApplication(int argc, char** argv);
 // the options of this one.
 void RequestRestartAfterExit();
 bool RestartAfterExitRequested();
-
-// Name of the per-user lock and message channel of the running instance.
-extern const char* const InstanceMutexName;

@@ -32,9 +32,22 @@ constexpr std::uint32_t PollMs = 100;
 constexpr qint64 MaxPasswordFileBytes = qint64(1) << 20;
 
 std::atomic<bool> InterruptFlag{false};
+// Devices being written, erased or restored now, and whether any has been:
+// their outcomes must be reported before the command ends.
+std::atomic<int> DevicesBeingChanged{0};
+std::atomic<bool> AnyDeviceChanged{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-extern "C" void OnInterrupt(int) {
-    // Only what a signal handler may do: a lock-free flag and one write.
+extern "C" void OnInterrupt(int signal) {
+    // Only what a signal handler may do: lock-free atomics, write and _exit.
+    if (DevicesBeingChanged.load() == 0 && !AnyDeviceChanged.load()) {
+        // Nothing has changed on any device: nothing to finish, nothing to
+        // report. The command ends at once, wherever it waits.
+        static constexpr char Message[] = "\nnorvelctl: interrupted\n";
+        [[maybe_unused]] const ssize_t written =
+            ::write(STDERR_FILENO, Message, sizeof Message - 1);
+        ::_exit(128 + signal);
+    }
     if (!InterruptFlag.exchange(true)) {
         static constexpr char Message[] =
             "\nnorvelctl: interrupted; the devices being written are finished first\n";
@@ -364,12 +377,24 @@ void InstallInterruptHandler() {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // A dropped ssh session hangs up: the same as Ctrl+C, so that a device
+    // being written is still restarted.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
 void ResetInterruptForTesting() {
     InterruptFlag.store(false);
+    AnyDeviceChanged.store(false);
+}
+
+TDeviceChangeScope::TDeviceChangeScope() {
+    AnyDeviceChanged.store(true);
+    DevicesBeingChanged.fetch_add(1);
+}
+
+TDeviceChangeScope::~TDeviceChangeScope() {
+    DevicesBeingChanged.fetch_sub(1);
 }
 
 void InstallCommandLineBoxes(std::function<void(const QString&)> unowned) {

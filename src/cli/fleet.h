@@ -138,11 +138,22 @@ private:
     TJobResult FResult;
 };
 
-// Ctrl+C asks to stop: a job not yet started is skipped, one that writes
-// finishes its write and restart.
+// Ctrl+C, SIGTERM and SIGHUP ask to stop. While no device has been changed
+// the command ends at once; afterwards a job not yet started is skipped, one
+// that writes finishes its write and restart, and the outcomes are reported.
 bool Interrupted();
 void InstallInterruptHandler();
 void ResetInterruptForTesting();
+
+// Marks a device being written, erased or restored while it lives; check
+// Interrupted() once it is made, before the device is changed.
+class TDeviceChangeScope {
+public:
+    TDeviceChangeScope();
+    ~TDeviceChangeScope();
+    TDeviceChangeScope(const TDeviceChangeScope&) = delete;
+    TDeviceChangeScope& operator=(const TDeviceChangeScope&) = delete;
+};
 
 // The message layer's boxes on a command line: one shown on a job's thread
 // goes into the job's messages and takes the job's answer; any other goes to

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <unistd.h>
@@ -12,26 +14,44 @@
 namespace {
 
 std::mutex OutputMutex;
+// Standard output's reader has gone (head, a closed pipe): nothing more is
+// written there.
+std::atomic<bool> OutputGone{false};
 
-void WriteLine(std::FILE* stream, const QString& line) {
+void Write(std::FILE* stream, const QByteArray& bytes, bool lineEnd) {
     const std::lock_guard lock(OutputMutex);
-    const QByteArray bytes = line.toLocal8Bit();
+    if (stream == stdout && OutputGone.load())
+        return;
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    if (lineEnd)
+        std::fputc('\n', stream);
+    if (std::fflush(stream) != 0 || std::ferror(stream)) {
+        std::clearerr(stream);
+        if (stream == stdout)
+            OutputGone.store(true);
+    }
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // A reader that goes away (head) makes the writes fail instead of ending
+    // the program, which may be writing a device.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication application(argc, argv);
     InstallInterruptHandler();
     TCommandStreams streams;
     streams.Out = [](const QString& line) {
-        WriteLine(stdout, line);
+        Write(stdout, line.toLocal8Bit(), true);
     };
     streams.Err = [](const QString& line) {
-        WriteLine(stderr, line);
+        Write(stderr, line.toLocal8Bit(), true);
+    };
+    streams.OutBytes = [](const QByteArray& bytes) {
+        Write(stdout, bytes, false);
+    };
+    streams.OutGone = [] {
+        return OutputGone.load();
     };
     // Progress only for a person watching; a script's log gets the outcome.
     if (::isatty(STDERR_FILENO))

@@ -4,6 +4,7 @@
 #include "config/config_document.h"
 #include "config/nvrlibxml.h"
 #include "core/exceptions.h"
+#include "core/window_messages.h"
 #include "device/api/revavi_api.h"
 #include "device/channel_facts.h"
 #include "device/device_libraries.h"
@@ -15,12 +16,14 @@
 #include "platform/debug_output.h"
 #include "platform/read_file.h"
 #include "platform/replace_file.h"
+#include "platform/single_instance.h"
 #include "service/device_history.h"
 #include "service/document_settings.h"
 #include "service/settings_fields.h"
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -100,6 +103,7 @@ const std::map<QString, QStringList>& CommandOptions() {
         {QStringLiteral("reset"), {QStringLiteral("yes")}},
         {QStringLiteral("history"), {}},
         {QStringLiteral("restore"), {}},
+        {QStringLiteral("request-reset"), {}},
     };
     return options;
 }
@@ -268,6 +272,7 @@ private:
     int Reset(const QStringList& operands);
     int History(const QStringList& operands);
     int Restore(const QStringList& operands);
+    int RequestReset(const QStringList& operands);
 
     int Jobs() const;
     void Progress(const QString& line) const;
@@ -286,6 +291,9 @@ private:
     const TOptions& FOptions;
     TPasswords FPasswords;
     bool FAnyDevice = false;
+    // Standard output holds something else (an export to "-"): the report
+    // goes to standard error.
+    bool FReportToErr = false;
 };
 
 int TCommand::Jobs() const {
@@ -332,6 +340,20 @@ int TCommand::Report(const QString& command, const std::vector<TJobResult>& resu
     }
     if (!anyFound)
         code = ExitNoDevice;
+    // What became of a device that was changed is never lost: when standard
+    // output is gone (a reader such as head ended), it goes to standard
+    // error.
+    const bool changed = command == QLatin1String("reset") || command == QLatin1String("restore") ||
+                         (command == QLatin1String("apply") && !FParser.isSet(FOptions.DryRun));
+    const auto tell = [this, changed](const QString& line) {
+        if (FReportToErr) {
+            Err(line);
+            return;
+        }
+        Out(line);
+        if (changed && FStreams.OutGone && FStreams.OutGone())
+            Err(line);
+    };
 
     if (Json()) {
         QJsonArray devices;
@@ -353,28 +375,28 @@ int TCommand::Report(const QString& command, const std::vector<TJobResult>& resu
             }
             devices.append(device);
         }
-        Out(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("command"), command},
-                                                        {QStringLiteral("exit_code"), code},
-                                                        {QStringLiteral("devices"), devices}})
-                                  .toJson(QJsonDocument::Indented)
-                                  .trimmed()));
+        tell(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("command"), command},
+                                                         {QStringLiteral("exit_code"), code},
+                                                         {QStringLiteral("devices"), devices}})
+                                   .toJson(QJsonDocument::Indented)
+                                   .trimmed()));
         return code;
     }
     for (const TJobResult& result : results) {
-        Out(QStringLiteral("%1: %2: %3")
-                .arg(result.Serial)
-                .arg(StateWord(result.State), result.Summary));
+        tell(QStringLiteral("%1: %2: %3")
+                 .arg(result.Serial)
+                 .arg(StateWord(result.State), result.Summary));
         for (const TFieldChange& change : result.Changes)
-            Out(change.Secret ? QStringLiteral("  %1: changed").arg(change.Name)
-                              : QStringLiteral("  %1: \"%2\" -> \"%3\"")
-                                    .arg(change.Name, change.From, change.To));
+            tell(change.Secret ? QStringLiteral("  %1: changed").arg(change.Name)
+                               : QStringLiteral("  %1: \"%2\" -> \"%3\"")
+                                     .arg(change.Name, change.From, change.To));
         for (const QString& note : result.Notes)
-            Out(QStringLiteral("  note: ") + note);
+            tell(QStringLiteral("  note: ") + note);
         // What the operations said, but for the line the summary repeats.
         if (result.State == TJobResult::TState::Failed)
             for (const QString& message : result.Messages)
                 if (!result.Summary.endsWith(message))
-                    Out(QStringLiteral("  ") + message);
+                    tell(QStringLiteral("  ") + message);
     }
     return code;
 }
@@ -401,6 +423,8 @@ int TCommand::Run(const QString& command, const QStringList& operands) {
         return History(operands);
     if (command == QLatin1String("restore"))
         return Restore(operands);
+    if (command == QLatin1String("request-reset"))
+        return RequestReset(operands);
     return Reset(operands);
 }
 
@@ -630,6 +654,17 @@ int TCommand::Export(const QStringList& operands) {
         throw TUsageError{QStringLiteral("export takes a serial number and a file.")};
     const bool secrets = FParser.isSet(FOptions.IncludeSecrets);
     const QString& path = operands[1];
+    // "-" is standard output, which then holds the document alone: the
+    // outcome goes to standard error. A file is replaced in one piece; what
+    // is no file (a device, a FIFO, a folder, or a link to one) is never
+    // written over.
+    const bool toOutput = path == QLatin1String("-");
+    if (!toOutput && QFileInfo::exists(path) && !QFileInfo(path).isFile())
+        throw TUsageError{QStringLiteral("%1 is not a regular file; name a file, or - for "
+                                         "standard output.")
+                              .arg(path)};
+    FReportToErr = toOutput;
+    QByteArray exported;
     TTargetFinder finder(FAnyDevice);
     const std::vector<TTarget> targets = finder.Find({ParseSerial(operands[0])});
     const std::vector<TJobResult> results = RunOn(targets, {}, 1, [&](TJob& job) {
@@ -651,17 +686,27 @@ int TCommand::Export(const QStringList& operands) {
             }
             text = document.WithoutSecrets();
         }
+        job.Result().State = TJobResult::TState::Done;
+        if (toOutput) {
+            exported = text;
+            job.Result().Summary = secrets ? QStringLiteral("exported to standard output with its "
+                                                            "secrets")
+                                           : QStringLiteral("exported to standard output without "
+                                                            "secrets");
+            return;
+        }
         QString error;
         if (!Platform::ReplaceFile(path, text, secrets, &error)) {
             job.Fail(QStringLiteral("%1 cannot be written: %2").arg(path, error));
             return;
         }
-        job.Result().State = TJobResult::TState::Done;
         job.Result().Summary = secrets ? QStringLiteral("exported to %1 with its secrets (mode "
                                                         "0600)")
                                              .arg(path)
                                        : QStringLiteral("exported to %1 without secrets").arg(path);
     });
+    if (!exported.isEmpty() && FStreams.OutBytes)
+        FStreams.OutBytes(exported.endsWith('\n') ? exported : exported + '\n');
     return Report(QStringLiteral("export"), results, targets);
 }
 
@@ -723,6 +768,7 @@ int TCommand::Apply(const QStringList& operands) {
                     QStringLiteral("dry run: %1 fields would change").arg(result.Changes.size());
                 return;
             }
+            const TDeviceChangeScope changing;
             if (Interrupted()) {
                 result.State = TJobResult::TState::Skipped;
                 result.Summary = QStringLiteral("not written: interrupted");
@@ -758,6 +804,12 @@ int TCommand::Reset(const QStringList& operands) {
     const std::vector<TJobResult> results = RunOn(targets, answers, 1, [](TJob& job) {
         if (!job.Connect())
             return;
+        const TDeviceChangeScope changing;
+        if (Interrupted()) {
+            job.Result().State = TJobResult::TState::Skipped;
+            job.Result().Summary = QStringLiteral("not reset: interrupted");
+            return;
+        }
         switch (job.Service().FactoryReset()) {
         case TDeviceService::TResetOutcome::Erased:
             job.Result().State = TJobResult::TState::Done;
@@ -868,6 +920,33 @@ int TCommand::History(const QStringList& operands) {
     return ExitDone;
 }
 
+// request-reset: asks the window of this user that is running for the
+// factory reset of its device; the window asks its user first, No by
+// default. No device is opened here.
+int TCommand::RequestReset(const QStringList& operands) {
+    if (!operands.isEmpty())
+        throw TUsageError{QStringLiteral("request-reset takes no operands.")};
+    const bool taken =
+        Platform::SendWindowMessage(QString::fromLatin1(InstanceMutexName), WM_FACTORY_RESET);
+    const int code = taken ? ExitDone : ExitFailed;
+    const QString summary = taken ? QStringLiteral("the running window took the request; it asks "
+                                                   "its user before it resets the device")
+                                  : QStringLiteral("no running window of yours listens");
+    if (Json()) {
+        Out(QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("command"), QStringLiteral("request-reset")},
+                                      {QStringLiteral("exit_code"), code},
+                                      {QStringLiteral("summary"), summary}})
+                .toJson(QJsonDocument::Indented)
+                .trimmed()));
+    } else if (taken) {
+        Out(QStringLiteral("norvelctl: ") + summary);
+    } else {
+        Err(QStringLiteral("norvelctl: ") + summary);
+    }
+    return code;
+}
+
 // restore: a kept version written back as it was saved. A version that
 // cannot be restored is refused before the device is opened.
 int TCommand::Restore(const QStringList& operands) {
@@ -895,6 +974,7 @@ int TCommand::Restore(const QStringList& operands) {
         TJobResult& result = job.Result();
         result.Changes =
             DocumentChanges(service.Session()->ConfigText(), version.Document, service.Device());
+        const TDeviceChangeScope changing;
         if (Interrupted()) {
             result.State = TJobResult::TState::Skipped;
             result.Summary = QStringLiteral("not restored: interrupted");
@@ -927,7 +1007,8 @@ QString NorvelctlUsage() {
         "  show SERIAL                        a device's settings (secrets masked), addresses "
         "and link\n"
         "  export SERIAL FILE [--include-secrets]\n"
-        "                                     the device's configuration document\n"
+        "                                     the device's configuration document (FILE - :\n"
+        "                                     standard output)\n"
         "  diff FILE SERIAL...                what applying FILE would change\n"
         "  apply FILE SERIAL...|--all [--product EAN] [--dry-run] [--jobs N] [--with-identity]\n"
         "                                     check FILE, then write it to each device and "
@@ -938,6 +1019,8 @@ QString NorvelctlUsage() {
         "                                     newest first (read from the files; no device "
         "needed)\n"
         "  restore SERIAL VERSION             write a kept version back and restart the device\n"
+        "  request-reset                      ask the running window for a factory reset of its\n"
+        "                                     device (it asks its user first)\n"
         "\n"
         "Options of every command:\n"
         "  --json                             JSON output (see docs/norvelctl.md)\n"
@@ -1003,8 +1086,9 @@ int RunNorvelctl(const QStringList& arguments, const TCommandStreams& streams) {
         Platform::SetTraceEnabled(false);
     });
     try {
-        // The history is files alone: it needs no device library.
-        if (command != QLatin1String("history")) {
+        // The history is files alone, the request a message to the window:
+        // neither needs a device library.
+        if (command != QLatin1String("history") && command != QLatin1String("request-reset")) {
             LoadRemoteLibrary();
             LoadBusLibrary();
             InitDocumentParser();

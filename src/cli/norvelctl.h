@@ -25,6 +25,11 @@ struct TCommandStreams {
     std::function<void(const QString&)> Out;
     std::function<void(const QString&)> Err;
     std::function<void(const QString&)> Progress;
+    // Bytes as they are, to standard output (export to "-").
+    std::function<void(const QByteArray&)> OutBytes;
+    // Whether standard output is gone (its reader ended): what the command
+    // reports of changed devices then goes to standard error as well.
+    std::function<bool()> OutGone;
 };
 
 // Runs one command: the arguments after the program's name. The device

@@ -253,8 +253,16 @@ THistoryVersion TDeviceHistory::Read(std::uint32_t serial, const QString& path,
         version.Problem = folderProblem.isEmpty() ? file.Problem : folderProblem;
         return version;
     }
+    return ParseVersionFile(serial, version.Id, file.Bytes, content);
+}
+
+THistoryVersion ParseVersionFile(std::uint32_t serial, const QString& id, const QByteArray& bytes,
+                                 QJsonObject* content) {
+    THistoryVersion version;
+    version.Id = id;
+    version.Serial = serial;
     QJsonParseError error{};
-    const QJsonObject object = QJsonDocument::fromJson(file.Bytes, &error).object();
+    const QJsonObject object = QJsonDocument::fromJson(bytes, &error).object();
     if (error.error != QJsonParseError::NoError) {
         version.Problem = QStringLiteral("is damaged: %1").arg(error.errorString());
         return version;

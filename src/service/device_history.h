@@ -33,6 +33,12 @@ struct THistoryVersion {
     bool Usable() const { return Problem.isEmpty(); }
 };
 
+// The version that a version file's bytes make, checked as the history reads
+// it (whose file it is and where it lies aside); content, when given,
+// receives what it holds.
+THistoryVersion ParseVersionFile(std::uint32_t serial, const QString& id, const QByteArray& bytes,
+                                 QJsonObject* content = nullptr);
+
 class TDeviceHistory {
 public:
     static constexpr int MaxVersions = 50;

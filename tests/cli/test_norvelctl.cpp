@@ -4,15 +4,18 @@
 #include "cli/fleet.h"
 #include "cli/norvelctl.h"
 #include "core/message_box.h"
+#include "core/window_messages.h"
 #include "device_model.h"
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 #include "platform/clock.h"
 #include "platform/device_lock.h"
+#include "platform/single_instance.h"
 #include "service/device_history.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -766,19 +769,27 @@ private slots:
 
     // Ctrl+C while the first device is written: it is written and restarted,
     // the others are not started.
+    void interruptFinishesTheDeviceBeingWritten_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("Ctrl+C") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("hang-up of a dropped ssh session") << SIGHUP;
+    }
     void interruptFinishesTheDeviceBeingWritten() {
+        QFETCH(int, signal);
         const QString file = FleetFile();
         QVERIFY(!file.isEmpty());
         InstallInterruptHandler();
-        onProgress = [](const QString& line) {
+        onProgress = [signal](const QString& line) {
             if (line == QLatin1String("10001: Writing parameters..."))
-                std::raise(SIGINT);
+                std::raise(signal);
         };
         const QByteArray untouched = Stored(10004);
         const TRun run =
             Run({QStringLiteral("apply"), file, QStringLiteral("10001"), QStringLiteral("10004"),
                  QStringLiteral("10009"), QStringLiteral("--jobs"), QStringLiteral("1")});
-        std::signal(SIGINT, SIG_DFL);
+        for (const int handled : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(handled, SIG_DFL);
         QCOMPARE(run.Code, int(ExitFailed));
         QCOMPARE(run.Out.value(0),
                  QStringLiteral("10001: done: written; restarted and answering again"));
@@ -1081,6 +1092,89 @@ private slots:
         const TRun run = Run({QStringLiteral("show"), QStringLiteral("10002"),
                               QStringLiteral("--password-file"), PasswordFile(content)});
         QCOMPARE(run.Code, code);
+    }
+
+    // Standard output is the document alone with "-", the outcome goes to
+    // standard error; what is no file is never written over.
+    void exportToStandardOutputOrAFile_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("code");
+        QTest::newRow("-") << QStringLiteral("-") << int(ExitDone);
+        QTest::newRow("a folder") << QStringLiteral("folder") << int(ExitUsage);
+        QTest::newRow("a FIFO") << QStringLiteral("fifo") << int(ExitUsage);
+        QTest::newRow("a link to a device") << QStringLiteral("null") << int(ExitUsage);
+        QTest::newRow("a link to a file") << QStringLiteral("link") << int(ExitDone);
+    }
+    void exportToStandardOutputOrAFile() {
+        QFETCH(QString, target);
+        QFETCH(int, code);
+        QTemporaryDir place;
+        const QString file = place.filePath(QStringLiteral("file.xml"));
+        QString path = target == QLatin1String("-") ? target : place.filePath(target);
+        if (target == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else if (target == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (target == QLatin1String("null"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        else if (target == QLatin1String("link"))
+            QVERIFY(File(QStringLiteral("old.xml"), "old") != QString() &&
+                    QFile::link(files.filePath(QStringLiteral("old.xml")), path));
+        QByteArray bytes;
+        TCommandStreams streams;
+        QStringList out;
+        QStringList err;
+        streams.Out = [&out](const QString& line) {
+            out << line;
+        };
+        streams.Err = [&err](const QString& line) {
+            err << line;
+        };
+        streams.OutBytes = [&bytes](const QByteArray& written) {
+            bytes += written;
+        };
+        QCOMPARE(RunNorvelctl({QStringLiteral("export"), QStringLiteral("10001"), path}, streams),
+                 code);
+        const QFileInfo written(path);
+        if (target == QLatin1String("-")) {
+            // What an export to a file holds.
+            QCOMPARE(Run({QStringLiteral("export"), QStringLiteral("10001"), file}).Code,
+                     int(ExitDone));
+            QCOMPARE(bytes, Read(file));
+            QVERIFY(out.isEmpty());
+            QCOMPARE(err, QStringList{QStringLiteral(
+                              "10001: done: exported to standard output without secrets")});
+        } else if (code == ExitDone) {
+            // The link is replaced by the file; what it led to stays.
+            QVERIFY(written.isFile() && !written.isSymLink());
+            QCOMPARE(Read(files.filePath(QStringLiteral("old.xml"))), QByteArray("old"));
+            QVERIFY(bytes.isEmpty());
+        } else {
+            QVERIFY2(err.value(0).contains(QStringLiteral("is not a regular file")),
+                     qPrintable(err.join(QLatin1Char('\n'))));
+            QVERIFY(progress.isEmpty());
+            QCOMPARE(written.isSymLink(), target == QLatin1String("null"));
+        }
+    }
+
+    // The running window takes a factory reset request of another program of
+    // the same user; without one nothing listens.
+    void requestResetOfTheRunningWindow() {
+        TRun run = Run({QStringLiteral("request-reset")});
+        QCOMPARE(run.Code, int(ExitFailed));
+        QCOMPARE(run.Err.value(0), QStringLiteral("norvelctl: no running window of yours listens"));
+
+        QList<quint32> received;
+        Platform::TWindowMessageServer window(
+            QString::fromLatin1(InstanceMutexName), {WM_FACTORY_RESET},
+            [&received](quint32 message) { received << message; });
+        QVERIFY(window.IsListening());
+        run = Run({QStringLiteral("request-reset")});
+        QCOMPARE(run.Code, int(ExitDone));
+        QVERIFY(QTest::qWaitFor([&] { return !received.isEmpty(); }));
+        QCOMPARE(received, QList<quint32>{WM_FACTORY_RESET});
+        QCOMPARE(Run({QStringLiteral("request-reset"), QStringLiteral("10001")}).Code,
+                 int(ExitUsage));
     }
 
     // A password file that others may read is refused before any device is

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 struct TRun {
@@ -68,6 +71,53 @@ private slots:
                               .toLocal8Bit());
         // No progress, no trace: standard error is no terminal here.
         QCOMPARE(run.Err, QByteArray());
+    }
+
+    // A signal while nothing has been changed on any device ends the command
+    // at once, wherever it waits: here for a device on the LAN whose network
+    // connection is slow to come up.
+    void signalsEndACommandThatChangedNothing_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("Ctrl+C") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("hang-up") << SIGHUP;
+    }
+    void signalsEndACommandThatChangedNothing() {
+        QFETCH(int, signal);
+        home->ChangeDevice(
+            10006, [](Devsim::TDevice& device) { device.Timing[Devsim::TIME_CONNECT] = 60000; });
+        QProcess process;
+        process.start(QStringLiteral(NORVEL_BIN_DIR "/norvelctl"),
+                      {QStringLiteral("show"), QStringLiteral("10006")});
+        QVERIFY(process.waitForStarted());
+        // Waiting for the connection: the device's connection request is
+        // made.
+        QVERIFY(QTest::qWaitFor([&] { return home->Device(10006).ConnectRequest; }, 15000));
+        QVERIFY(::kill(pid_t(process.processId()), signal) == 0);
+        QVERIFY(process.waitForFinished(5000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 128 + signal);
+        QVERIFY(process.readAllStandardError().contains("norvelctl: interrupted"));
+    }
+
+    // Standard output's reader goes away (as head does): the command goes on
+    // quietly to its usual end, and what it did to the devices is reported on
+    // standard error.
+    void closedStandardOutputStillReportsTheDevicesWritten() {
+        const QString exported = files.filePath(QStringLiteral("fleet.xml"));
+        QCOMPARE(Run({QStringLiteral("export"), QStringLiteral("10001"), exported}).Code,
+                 int(ExitDone));
+        // As a shell runs "norvelctl apply ... | head -c 0".
+        QProcess process;
+        process.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("{ \"$0\" apply \"$1\" 10001; echo \"exit $?\" >&2; } | "
+                                      "head -c 0"),
+                       QStringLiteral(NORVEL_BIN_DIR "/norvelctl"), exported});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.readAllStandardError(),
+                 QByteArray("10001: done: written; restarted and answering again\nexit 0\n"));
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
     }
 };
 
