@@ -5,6 +5,7 @@
 #include "app/font_configuration.h"
 #include "app/main_form.h"
 #include "app/startup_windows.h"
+#include "core/debug_trace.h"
 #include "core/message_box.h"
 #include "core/window_messages.h"
 #include "device/device_snapshot.h"
@@ -121,6 +122,16 @@ int RunInstance(int argc, char** argv) {
     Platform::TWindowMessageServer messages(instanceName, {WM_FACTORY_RESET}, [](quint32 message) {
         Platform::PostToMainWindow(message);
     });
+    // The program works without the channel, but whoever sends a request
+    // must be able to learn why it goes nowhere.
+    const auto traceChannelProblem = [](const QString& reason) {
+        DebugTraceAlways("Requests from other programs cannot be received. %s",
+                         qUtf8Printable(reason));
+    };
+    if (!messages.IsListening())
+        traceChannelProblem(messages.ErrorString());
+    QObject::connect(&messages, &Platform::TWindowMessageServer::ChannelProblem, &messages,
+                     traceChannelProblem);
 
     mainForm->show();
     const int exitCode = application.exec();

@@ -2,6 +2,7 @@
 
 #include "private_folder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -16,25 +17,64 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Platform {
 namespace {
 
-// Empty when the user has no usable runtime folder.
-QString SocketPath(const QString& name) {
-    const QString folder = UserRuntimeDirectory();
-    return folder.isEmpty() ? QString()
-                            : folder + QLatin1Char('/') + name + QStringLiteral(".sock");
-}
+// Where the socket of an instance is reached: its folder, held open, and the
+// address that leads to the socket in it.
+class TSocketPlace {
+public:
+    explicit TSocketPlace(const QString& name);
+    ~TSocketPlace() {
+        if (FFolderFd >= 0)
+            ::close(FFolderFd);
+    }
+    TSocketPlace(const TSocketPlace&) = delete;
+    TSocketPlace& operator=(const TSocketPlace&) = delete;
 
-// The socket's address; false when there is no path or it is too long.
-bool SocketAddress(const QString& path, sockaddr_un& address) {
-    const QByteArray encoded = QFile::encodeName(path);
-    if (encoded.isEmpty() || size_t(encoded.size()) >= sizeof address.sun_path)
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
-    return true;
+    // Empty when the place can be used.
+    QString Problem() const { return FProblem; }
+    QString Path() const { return FPath; }
+    const QByteArray& FileName() const { return FFileName; }
+    int FolderFd() const { return FFolderFd; }
+    const sockaddr* Address() const { return reinterpret_cast<const sockaddr*>(&FAddress); }
+    static constexpr socklen_t AddressSize = sizeof(sockaddr_un);
+    // The folder's descriptor, now the caller's.
+    int TakeFolder() { return std::exchange(FFolderFd, -1); }
+
+private:
+    QString FProblem;
+    QString FPath;
+    QByteArray FFileName;
+    int FFolderFd = -1;
+    sockaddr_un FAddress{};
+};
+
+TSocketPlace::TSocketPlace(const QString& name) {
+    const QString folder = UserRuntimeDirectory(&FProblem);
+    if (folder.isEmpty())
+        return;
+    const QString fileName = WindowMessageSocketName(name);
+    FFileName = QFile::encodeName(fileName);
+    FPath = folder + QLatin1Char('/') + fileName;
+    FFolderFd = ::open(QFile::encodeName(folder).constData(),
+                       O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (FFolderFd < 0) {
+        FProblem = QStringLiteral("The runtime folder %1 cannot be opened: %2.")
+                       .arg(folder, qt_error_string(errno));
+        return;
+    }
+    // A socket's address holds a path of at most 107 bytes, and a runtime
+    // folder may be longer (the tests keep theirs in the build folder,
+    // wherever the checkout is). A longer path is reached through the
+    // folder's descriptor, which Linux resolves in /proc to the folder itself.
+    QByteArray address = QFile::encodeName(FPath);
+    if (size_t(address.size()) >= sizeof FAddress.sun_path)
+        address = "/proc/self/fd/" + QByteArray::number(FFolderFd) + '/' + FFileName;
+    FAddress.sun_family = AF_UNIX;
+    std::memcpy(FAddress.sun_path, address.constData(), size_t(address.size()));
 }
 
 bool PeerIsSameUser(int fd) {
@@ -46,6 +86,14 @@ bool PeerIsSameUser(int fd) {
 }
 
 } // namespace
+
+QString WindowMessageSocketName(const QString& name) {
+    // A digest rather than the name itself: instance names are long, and
+    // every byte of the address counts.
+    const QByteArray digest =
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return QStringLiteral("norvel-%1.sock").arg(QLatin1String(digest));
+}
 
 QString UserRuntimeDirectory(QString* problem) {
     // Our own checks rather than QStandardPaths::RuntimeLocation: depending on
@@ -104,13 +152,12 @@ TSingleInstanceLock::~TSingleInstanceLock() {
 TWindowMessageServer::TWindowMessageServer(const QString& name, QList<quint32> allowed,
                                            Handler handler, TMessageServerLimits limits,
                                            QObject* parent)
-    : QObject(parent), FPath(SocketPath(name)), FAllowed(std::move(allowed)),
-      FHandler(std::move(handler)), FLimits(limits), FWatch(new QTimer(this)) {
-    if (FPath.isEmpty())
-        return;
-    // A socket that could not be made is tried again now and then, and so is
-    // accepting when the process ran out of file descriptors: without a look
-    // now and then the channel would stay shut for good.
+    : QObject(parent), FName(name), FAllowed(std::move(allowed)), FHandler(std::move(handler)),
+      FLimits(limits), FWatch(new QTimer(this)) {
+    // A socket that could not be made is tried again now and then (the
+    // runtime folder may be mended meanwhile), and so is accepting when the
+    // process ran out of file descriptors: without a look now and then the
+    // channel would stay shut for good.
     FWatch->setInterval(FLimits.ListenRetry);
     connect(FWatch, &QTimer::timeout, this, [this] {
         if (!IsListening())
@@ -128,7 +175,8 @@ TWindowMessageServer::~TWindowMessageServer() {
     if (IsListening()) {
         delete FListenNotifier;
         ::close(FListenFd);
-        ::unlink(QFile::encodeName(FPath).constData());
+        ::unlinkat(FFolderFd, FFileName.constData(), 0);
+        ::close(FFolderFd);
     }
 }
 
@@ -141,20 +189,46 @@ QString TWindowMessageServer::ServerPath() const {
 }
 
 void TWindowMessageServer::Listen() {
-    sockaddr_un address{};
-    if (!SocketAddress(FPath, address))
-        return;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return;
-    // Only the holder of the instance lock creates the server, so a socket
-    // file left behind is a crashed instance's.
-    ::unlink(address.sun_path);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(address.sun_path, 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-        ::close(fd);
+    TSocketPlace place(FName);
+    QString problem = place.Problem();
+    int fd = -1;
+    if (problem.isEmpty()) {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            problem = QStringLiteral("No socket can be made: %1.").arg(qt_error_string(errno));
+    }
+    if (fd >= 0) {
+        // Only the holder of the instance lock creates the server, so a socket
+        // file left behind is a crashed instance's.
+        const char* const file = place.FileName().constData();
+        ::unlinkat(place.FolderFd(), file, 0);
+        const char* failed = nullptr;
+        if (::bind(fd, place.Address(), TSocketPlace::AddressSize) != 0)
+            failed = "be bound";
+        else if (::fchmodat(place.FolderFd(), file, 0600, 0) != 0)
+            failed = "be given mode 0600";
+        else if (::listen(fd, SOMAXCONN) != 0)
+            failed = "listen";
+        if (failed) {
+            const int error = errno;
+            problem = QStringLiteral("The socket %1 cannot %2: %3.")
+                          .arg(place.Path(), QLatin1String(failed), qt_error_string(error));
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0) {
+        // A retry that fails alike says nothing new.
+        if (problem != FError) {
+            FError = problem;
+            emit ChannelProblem(FError);
+        }
         return;
     }
+    FError.clear();
+    FPath = place.Path();
+    FFileName = place.FileName();
+    FFolderFd = place.TakeFolder();
     FListenFd = fd;
     FListenNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
     connect(FListenNotifier, &QSocketNotifier::activated, this,
@@ -231,8 +305,8 @@ void TWindowMessageServer::Close(TConnection* connection) {
 }
 
 bool SendWindowMessage(const QString& name, quint32 message, int timeoutMs) {
-    sockaddr_un address{};
-    if (!SocketAddress(SocketPath(name), address))
+    const TSocketPlace place(name);
+    if (!place.Problem().isEmpty())
         return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -246,10 +320,9 @@ bool SendWindowMessage(const QString& name, quint32 message, int timeoutMs) {
     limit.tv_usec = std::chrono::duration_cast<std::chrono::microseconds>(wait % 1000).count();
     char data[4];
     qToLittleEndian<quint32>(message, data);
-    const bool sent =
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0 &&
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::send(fd, data, sizeof data, MSG_NOSIGNAL) == ssize_t(sizeof data);
+    const bool sent = ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0 &&
+                      ::connect(fd, place.Address(), TSocketPlace::AddressSize) == 0 &&
+                      ::send(fd, data, sizeof data, MSG_NOSIGNAL) == ssize_t(sizeof data);
     ::close(fd);
     return sent;
 }

@@ -55,10 +55,16 @@ struct TMessageServerLimits {
     std::chrono::milliseconds ListenRetry{1000};
 };
 
+// The file name of the message socket of the instance `name` in the user's
+// runtime folder: short, so that the socket's address fits in most folders.
+QString WindowMessageSocketName(const QString& name);
+
 // Window messages from other processes of the same user, received on a local
 // socket in the user's runtime folder. A peer of another user is refused, and
 // only the messages in the allowed list are passed on. A connection carries
-// one message: four bytes, little-endian.
+// one message: four bytes, little-endian. A socket that cannot be made is
+// tried again now and then; why it cannot is told by ErrorString() and, each
+// time the reason changes, by ChannelProblem().
 class TWindowMessageServer : public QObject {
     Q_OBJECT
 public:
@@ -69,7 +75,15 @@ public:
     ~TWindowMessageServer() override;
 
     bool IsListening() const;
+    // The socket's path in the runtime folder, however long; empty while the
+    // server does not listen.
     QString ServerPath() const;
+    // Why the server does not listen: names the socket or folder and what
+    // failed. Empty while it listens.
+    QString ErrorString() const { return FError; }
+
+signals:
+    void ChannelProblem(const QString& reason);
 
 private:
     struct TConnection {
@@ -84,7 +98,11 @@ private:
     void Receive(TConnection* connection);
     void Close(TConnection* connection);
 
+    QString FName;
     QString FPath;
+    QByteArray FFileName;
+    int FFolderFd = -1; // the listening socket's folder
+    QString FError;
     QList<quint32> FAllowed;
     Handler FHandler;
     TMessageServerLimits FLimits;
@@ -95,6 +113,7 @@ private:
 };
 
 // Sends a window message to the running instance; true when it was delivered.
+// Like the server, it reaches a socket in a folder of any length.
 bool SendWindowMessage(const QString& name, quint32 message, int timeoutMs = 2000);
 
 } // namespace Platform

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,7 +31,9 @@ class TestProgram : public QObject {
         return environment;
     }
 
-    QString SocketPath() const { return runtime.filePath(instanceName + QStringLiteral(".sock")); }
+    QString SocketPath() const {
+        return runtime.filePath(Platform::WindowMessageSocketName(instanceName));
+    }
 
 private slots:
     void initTestCase() {
@@ -126,6 +129,31 @@ private slots:
         const QByteArray shown = process.readAllStandardError();
         QVERIFY2(shown.contains(message.arg(folder.path()).toUtf8()), shown);
         QVERIFY2(!shown.contains("already running"), shown);
+    }
+
+    // The program runs without the channel for requests of other programs,
+    // and says why it has none.
+    void requestChannelThatCannotBeOpenedIsTraced() {
+        QFile::remove(SocketPath());         // a killed instance's
+        QVERIFY(QDir().mkdir(SocketPath())); // in the socket's place
+        const auto removeBlock = qScopeGuard([this] { QDir().rmdir(SocketPath()); });
+        QProcessEnvironment environment = Environment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, {QStringLiteral("-usechannel=0")});
+        QVERIFY(process.waitForStarted());
+        QByteArray shown;
+        const QByteArray expected = "Requests from other programs cannot be received. The socket " +
+                                    QFile::encodeName(SocketPath()) +
+                                    " cannot be bound: Address already in use.";
+        QTRY_VERIFY_WITH_TIMEOUT((shown += process.readAllStandardError()).contains(expected) ||
+                                     process.state() == QProcess::NotRunning,
+                                 20000);
+        QVERIFY2(shown.contains(expected), shown);
+        QCOMPARE(process.state(), QProcess::Running);
+        process.kill();
+        process.waitForFinished();
     }
 
     // A trace that cannot be delivered is lost; the program goes on. Its

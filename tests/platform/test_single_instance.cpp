@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -134,6 +135,88 @@ private slots:
         QCOMPARE(received, QList<quint32>{0x8002});
     }
 
+    // A socket's address holds at most 107 bytes of path; users keep their
+    // projects, and with them runtime folders, at longer paths.
+    void longRuntimeFolder() {
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        const QString folder =
+            temp.filePath(QStringLiteral("a-runtime-folder-deep-down/").repeated(6).chopped(1));
+        QVERIFY(folder.size() >= 150);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        TEnvironmentVariable xdg("XDG_RUNTIME_DIR", folder);
+
+        Platform::TSingleInstanceLock lock(name);
+        QVERIFY(lock.Acquired());
+        QList<quint32> received;
+        {
+            Platform::TWindowMessageServer server(
+                name, {0x8002}, [&](quint32 message) { received.append(message); });
+            QVERIFY2(server.IsListening(), qPrintable(server.ErrorString()));
+            // The socket is in the folder itself, for the owner alone.
+            const QString socket =
+                folder + QLatin1Char('/') + Platform::WindowMessageSocketName(name);
+            QCOMPARE(server.ServerPath(), socket);
+            struct stat status {};
+            QCOMPARE(::stat(QFile::encodeName(socket).constData(), &status), 0);
+            QVERIFY(S_ISSOCK(status.st_mode));
+            QCOMPARE(status.st_mode & 07777, 0600u);
+
+            QVERIFY(Platform::SendWindowMessage(name, 0x8002));
+            QTRY_COMPARE(received, QList<quint32>{0x8002});
+        }
+        // The server takes its socket away, however long the path.
+        QVERIFY(QDir(folder).entryList({QStringLiteral("*.sock")}, QDir::System).isEmpty());
+        QVERIFY(!Platform::SendWindowMessage(name, 0x8002, 200));
+    }
+
+    // A channel that cannot be opened says why, again whenever the reason
+    // changes, and opens once the runtime folder is mended.
+    void channelProblemIsToldAndMended() {
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        const QString runtimeFolder = temp.filePath(QStringLiteral("runtime"));
+        QVERIFY(MakeFolder(runtimeFolder, 0700));
+        const QString socket =
+            runtimeFolder + QLatin1Char('/') + Platform::WindowMessageSocketName(name);
+        QVERIFY(QDir().mkdir(socket)); // in the socket's place
+        auto xdg = std::make_unique<TEnvironmentVariable>("XDG_RUNTIME_DIR", runtimeFolder);
+        TEnvironmentVariable tmpdir("TMPDIR", temp.path());
+
+        QList<quint32> received;
+        Platform::TWindowMessageServer server(
+            name, {0x8002}, [&](quint32 message) { received.append(message); },
+            {16, std::chrono::milliseconds(2000), std::chrono::milliseconds(20)});
+        QSignalSpy problems(&server, &Platform::TWindowMessageServer::ChannelProblem);
+        QVERIFY(!server.IsListening());
+        QCOMPARE(server.ErrorString(), QStringLiteral("The socket %1 cannot be bound: %2.")
+                                           .arg(socket, qt_error_string(EADDRINUSE)));
+        // Retries that fail alike say nothing new.
+        QTest::qWait(100);
+        QCOMPARE(problems.count(), 0);
+
+        // Now without XDG_RUNTIME_DIR, and the fallback is blocked.
+        const QString fallback = temp.filePath(QStringLiteral("runtime-%1").arg(::getuid()));
+        QVERIFY(QFile(fallback).open(QIODevice::WriteOnly));
+        xdg.reset();
+        xdg = std::make_unique<TEnvironmentVariable>("XDG_RUNTIME_DIR", std::nullopt);
+        const QString blocked =
+            QStringLiteral("The runtime folder %1 is not a folder.").arg(fallback);
+        QTRY_COMPARE(problems.count(), 1);
+        QCOMPARE(problems.first().first().toString(), blocked);
+        QCOMPARE(server.ErrorString(), blocked);
+
+        QVERIFY(QFile::remove(fallback));
+        QTRY_VERIFY(server.IsListening());
+        QVERIFY(server.ErrorString().isEmpty());
+        QVERIFY(server.ServerPath().startsWith(fallback + QLatin1Char('/')));
+        QVERIFY(Platform::SendWindowMessage(name, 0x8002));
+        QTRY_COMPARE(received, QList<quint32>{0x8002});
+        QCOMPARE(problems.count(), 1);
+    }
+
     // Without a usable XDG_RUNTIME_DIR the runtime folder is runtime-<uid> in
     // the shared temporary folder, where another user may have been first.
     // Qt's own choice (runtime-<user name>) is planted alike, so that no
@@ -200,6 +283,7 @@ private slots:
             QCOMPARE(lock.ErrorString(), why);
             Platform::TWindowMessageServer server(name, {0x8002}, {});
             QVERIFY(!server.IsListening());
+            QCOMPARE(server.ErrorString(), why);
         }
         // Nothing reached through a link or a folder that is not ours.
         QCOMPARE(ModeOf(elsewhere), 0755u);
