@@ -1,7 +1,7 @@
 #include "device_change.h"
 
 #include "private_folder.h"
-#include "single_instance.h"
+#include "runtime_folder.h"
 
 #include <QDateTime>
 #include <QFileSystemWatcher>

@@ -1,29 +1,14 @@
 #include "device_lock.h"
 
-#include "single_instance.h"
+#include "runtime_folder.h"
 
-#include <QFile>
-
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace Platform {
 
 TDeviceLock::TDeviceLock(std::uint32_t serialNumber) {
-    const QString folder = UserRuntimeDirectory();
-    if (folder.isEmpty())
-        return;
-    const QByteArray path =
-        QFile::encodeName(folder + QStringLiteral("/norvel-device-%1.lock").arg(serialNumber));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return;
-    }
-    FFd = fd;
+    FFd = LockRuntimeFile(QStringLiteral("norvel-device-%1.lock").arg(serialNumber),
+                          &FHeldElsewhere, &FError);
 }
 
 TDeviceLock::~TDeviceLock() {

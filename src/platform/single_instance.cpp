@@ -1,9 +1,9 @@
 #include "single_instance.h"
 
-#include "private_folder.h"
+#include "runtime_folder.h"
 
 #include <QCryptographicHash>
-#include <QDir>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QtEndian>
@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -95,53 +94,8 @@ QString WindowMessageSocketName(const QString& name) {
     return QStringLiteral("norvel-%1.sock").arg(QLatin1String(digest));
 }
 
-QString UserRuntimeDirectory(QString* problem) {
-    // Our own checks rather than QStandardPaths::RuntimeLocation: depending on
-    // its version Qt repairs the mode of a folder that others could reach, or
-    // gives up on a folder that another user made in its place, and leaves the
-    // fallback to us. Either way the folder we use must be ours alone.
-    QString fromEnvironment = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
-    if (!fromEnvironment.isEmpty() && EnsurePrivateFolder(fromEnvironment, TLooseFolder::Refuse))
-        return fromEnvironment;
-    // In the shared temporary folder anyone may have made this folder first:
-    // we make it, or take it only when it is ours alone.
-    QString fallback = QDir::tempPath() + QStringLiteral("/runtime-%1").arg(::getuid());
-    QString wrong;
-    if (EnsurePrivateFolder(fallback, TLooseFolder::Refuse, &wrong))
-        return fallback;
-    if (problem)
-        *problem = QStringLiteral("The runtime folder %1 %2.").arg(fallback, wrong);
-    return {};
-}
-
 TSingleInstanceLock::TSingleInstanceLock(const QString& name) {
-    const QString folder = UserRuntimeDirectory(&FError);
-    if (folder.isEmpty())
-        return;
-    const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".lock");
-    const QByteArray path = QFile::encodeName(file);
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        // Only a lock that exists and is held means another instance; a lock
-        // that cannot be made says why, or the user would look for an
-        // instance that is not there.
-        const int error = errno;
-        FError = QStringLiteral("The lock file %1 cannot be created: %2.")
-                     .arg(file, error == ELOOP ? QStringLiteral("it is a symbolic link")
-                                               : qt_error_string(error));
-        return;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        if (error == EWOULDBLOCK)
-            FHeldElsewhere = true;
-        else
-            FError = QStringLiteral("The lock file %1 cannot be locked: %2.")
-                         .arg(file, qt_error_string(error));
-        return;
-    }
-    FFd = fd;
+    FFd = LockRuntimeFile(name + QStringLiteral(".lock"), &FHeldElsewhere, &FError);
 }
 
 TSingleInstanceLock::~TSingleInstanceLock() {

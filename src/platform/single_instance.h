@@ -14,8 +14,8 @@ class QTimer;
 namespace Platform {
 
 // A per-user lock that marks the one running instance of the program. The
-// kernel holds it (flock on a file in the user's private runtime folder), so a
-// crashed instance leaves nothing stale behind.
+// kernel holds it (flock on a file in the user's private runtime folder, see
+// runtime_folder.h), so a crashed instance leaves nothing stale behind.
 class TSingleInstanceLock {
 public:
     explicit TSingleInstanceLock(const QString& name);
@@ -36,13 +36,6 @@ private:
     bool FHeldElsewhere = false;
     QString FError;
 };
-
-// The user's private runtime folder in which the lock and the message socket
-// live: a folder (not a link to one) that the user owns, mode 0700.
-// $XDG_RUNTIME_DIR when it is or can be made such a folder, else runtime-<uid>
-// in the temporary folder, made for us. Empty when neither is usable; then
-// *problem, when given, names the folder and says what is wrong.
-QString UserRuntimeDirectory(QString* problem = nullptr);
 
 // How the message channel keeps itself usable when peers connect and say
 // nothing, or connect faster than they go.

@@ -157,12 +157,18 @@ TDeviceService::TConnectOutcome TDeviceService::OpenAndRead() {
     QObject* owner = FDisplay.BoxOwner();
     FDeviceLock = std::make_unique<Platform::TDeviceLock>(std::uint32_t(FDevice.SerialNumber));
     if (!FDeviceLock->Acquired()) {
+        // A lock that cannot be made is no other program: the user is told
+        // what is wrong and where, not sent looking for a program.
+        const QString text =
+            FDeviceLock->HeldByAnotherProgram()
+                ? QStringLiteral("The device with S/N %1 is in use by another program of "
+                                 "yours. Close it there first.")
+                      .arg(FDevice.SerialNumber)
+                : QStringLiteral("The device with S/N %1 cannot be opened without its lock. %2")
+                      .arg(FDevice.SerialNumber)
+                      .arg(FDeviceLock->ErrorString());
         FDeviceLock.reset();
-        MessageBox::Show(MessageBox::Kind::Error,
-                         QStringLiteral("The device with S/N %1 is in use by another program of "
-                                        "yours. Close it there first.")
-                             .arg(FDevice.SerialNumber),
-                         MessageBox::Buttons::Ok, owner);
+        MessageBox::Show(MessageBox::Kind::Error, text, MessageBox::Buttons::Ok, owner);
         return outcome;
     }
     {

@@ -70,8 +70,8 @@ private slots:
     }
 
     // A lock or runtime folder that cannot be used is not another instance:
-    // the user is told what is wrong and where. The runtime folder is the one
-    // made in the temporary folder when XDG_RUNTIME_DIR is unset.
+    // the user is told what is wrong and where. Without XDG_RUNTIME_DIR the
+    // runtime folder is the one in the state folder.
     void startRefusedWithTheReason_data() {
         QTest::addColumn<QString>("planted");
         QTest::addColumn<QString>("message"); // %1: the folder in which it was planted
@@ -84,8 +84,8 @@ private slots:
                    ".lock cannot be created: it is a symbolic link.";
         QTest::newRow("runtime folder open to others")
             << "runtime folder"
-            << "The runtime folder %1/runtime-" + QString::number(::getuid()) +
-                   " has mode 0777 instead of 0700.";
+            << QStringLiteral("The runtime folder %1/norvel-config/runtime has mode 0777 instead "
+                              "of 0700.");
     }
     void startRefusedWithTheReason() {
         QFETCH(QString, planted);
@@ -103,18 +103,11 @@ private slots:
         } else if (planted == QStringLiteral("lock link")) {
             QVERIFY(QFile::link(folder.filePath(QStringLiteral("nowhere")), lock));
         } else {
-            // Another user's doing, under both names a fallback may take.
             environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-            environment.insert(QStringLiteral("TMPDIR"), folder.path());
-            const passwd* user = ::getpwuid(::geteuid());
-            QVERIFY(user);
-            for (const QString& name :
-                 {QString::number(::getuid()), QString::fromLocal8Bit(user->pw_name)}) {
-                const QByteArray path =
-                    QFile::encodeName(folder.filePath(QStringLiteral("runtime-") + name));
-                QVERIFY(::mkdir(path.constData(), 0700) == 0 &&
-                        ::chmod(path.constData(), 0777) == 0);
-            }
+            environment.insert(QStringLiteral("XDG_STATE_HOME"), folder.path());
+            const QString runtimeFolder = folder.filePath(QStringLiteral("norvel-config/runtime"));
+            QVERIFY(QDir().mkpath(runtimeFolder));
+            QVERIFY(QFile::setPermissions(runtimeFolder, QFileDevice::Permissions(0x7777)));
         }
 
         QProcess process;
@@ -129,6 +122,44 @@ private slots:
         const QByteArray shown = process.readAllStandardError();
         QVERIFY2(shown.contains(message.arg(folder.path()).toUtf8()), shown);
         QVERIFY2(!shown.contains("already running"), shown);
+    }
+
+    // Started without a session (su, ssh, cron) while another user's
+    // runtime-<uid> sits in the temporary folder: the program starts, its
+    // lock and socket in the user's state folder.
+    void startsWithoutSessionRuntimeFolder() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QProcessEnvironment environment = Environment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("TMPDIR"), folder.path());
+        const QString state = folder.filePath(QStringLiteral("state"));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), state);
+        const passwd* user = ::getpwuid(::geteuid());
+        QVERIFY(user);
+        for (const QString& name :
+             {QString::number(::getuid()), QString::fromLocal8Bit(user->pw_name)}) {
+            const QByteArray path =
+                QFile::encodeName(folder.filePath(QStringLiteral("runtime-") + name));
+            QVERIFY(::mkdir(path.constData(), 0700) == 0 && ::chmod(path.constData(), 0777) == 0);
+            if (::geteuid() == 0)
+                QCOMPARE(::chown(path.constData(), 4242, 4242), 0);
+        }
+
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, {QStringLiteral("-usechannel=0")});
+        QVERIFY(process.waitForStarted());
+        const QString runtimeFolder = state + QStringLiteral("/norvel-config/runtime/");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo::exists(runtimeFolder + Platform::WindowMessageSocketName(instanceName)) ||
+                process.state() == QProcess::NotRunning,
+            20000);
+        const QByteArray shown = process.readAllStandardError();
+        QVERIFY2(process.state() == QProcess::Running, shown);
+        QVERIFY(QFileInfo::exists(runtimeFolder + instanceName + QStringLiteral(".lock")));
+        process.kill();
+        process.waitForFinished();
     }
 
     // The program runs without the channel for requests of other programs,

@@ -28,6 +28,7 @@
 #include <csignal>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -615,6 +616,69 @@ private slots:
                                                    "in use by another program of yours.")));
         QVERIFY(run.Text().contains(QStringLiteral("10004: done")));
         QCOMPARE(Stored(10001), before);
+    }
+
+    // Run without a session (su, ssh, cron): no XDG_RUNTIME_DIR, and another
+    // user's runtime-<uid> in the temporary folder. The device locks go to
+    // the user's state folder; a runtime folder there that cannot be used is
+    // reported as it is, not as a device in use.
+    void deviceLocksWithoutSessionRuntimeFolder_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("message"); // %1: the state folder
+        QTest::newRow("nothing in the state folder") << ""
+                                                     << "";
+        QTest::newRow("runtime folder is a link")
+            << "link"
+            << "10001: The device with S/N 10001 cannot be opened without its lock. The runtime "
+               "folder %1/norvel-config/runtime is a symbolic link.";
+        QTest::newRow("runtime folder open to others")
+            << "0777"
+            << "10001: The device with S/N 10001 cannot be opened without its lock. The runtime "
+               "folder %1/norvel-config/runtime has mode 0777 instead of 0700.";
+    }
+    void deviceLocksWithoutSessionRuntimeFolder() {
+        QFETCH(QString, planted);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString temporary = folder.filePath(QStringLiteral("tmp"));
+        const QString theirs = temporary + QStringLiteral("/runtime-%1").arg(::getuid());
+        QVERIFY(QDir().mkpath(theirs));
+        QVERIFY(QFile::setPermissions(theirs, QFileDevice::Permissions(0x7777)));
+        if (::geteuid() == 0)
+            QCOMPARE(::chown(QFile::encodeName(theirs).constData(), 4242, 4242), 0);
+        const QString state = folder.filePath(QStringLiteral("state"));
+        const QString runtimeFolder = state + QStringLiteral("/norvel-config/runtime");
+        if (planted == QStringLiteral("link")) {
+            QVERIFY(QDir().mkpath(state + QStringLiteral("/norvel-config")));
+            QVERIFY(QFile::link(theirs, runtimeFolder));
+        } else if (planted == QStringLiteral("0777")) {
+            QVERIFY(QDir().mkpath(runtimeFolder));
+            QVERIFY(QFile::setPermissions(runtimeFolder, QFileDevice::Permissions(0x7777)));
+        }
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+        const QByteArray savedTemporary = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+            qputenv("XDG_STATE_HOME", savedState);
+            qputenv("TMPDIR", savedTemporary);
+        });
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+
+        const TRun run = Run({QStringLiteral("show"), QStringLiteral("10001")});
+        if (message.isEmpty()) {
+            QCOMPARE(run.Code, int(ExitDone));
+            QVERIFY(QFileInfo::exists(runtimeFolder + QStringLiteral("/norvel-device-10001.lock")));
+        } else {
+            QCOMPARE(run.Code, int(ExitFailed));
+            const QString all = run.Text() + run.Err.join(QLatin1Char('\n'));
+            QVERIFY2(all.contains(message.arg(state)), qPrintable(all));
+            QVERIFY2(!all.contains(QStringLiteral("in use")), qPrintable(all));
+        }
+        QVERIFY(QDir(theirs).isEmpty());
     }
 
     // Another process renumbers the channels after the device was read:

@@ -1,3 +1,4 @@
+#include "platform/runtime_folder.h"
 #include "platform/single_instance.h"
 
 #include <QDir>
@@ -183,7 +184,9 @@ private slots:
             runtimeFolder + QLatin1Char('/') + Platform::WindowMessageSocketName(name);
         QVERIFY(QDir().mkdir(socket)); // in the socket's place
         auto xdg = std::make_unique<TEnvironmentVariable>("XDG_RUNTIME_DIR", runtimeFolder);
-        TEnvironmentVariable tmpdir("TMPDIR", temp.path());
+        const QString stateFolder = temp.filePath(QStringLiteral("state"));
+        QVERIFY(MakeFolder(stateFolder, 0700));
+        TEnvironmentVariable state("XDG_STATE_HOME", stateFolder);
 
         QList<quint32> received;
         Platform::TWindowMessageServer server(
@@ -198,42 +201,68 @@ private slots:
         QCOMPARE(problems.count(), 0);
 
         // Now without XDG_RUNTIME_DIR, and the fallback is blocked.
-        const QString fallback = temp.filePath(QStringLiteral("runtime-%1").arg(::getuid()));
-        QVERIFY(QFile(fallback).open(QIODevice::WriteOnly));
+        const QString program = stateFolder + QStringLiteral("/norvel-config");
+        QVERIFY(QFile(program).open(QIODevice::WriteOnly));
         xdg.reset();
         xdg = std::make_unique<TEnvironmentVariable>("XDG_RUNTIME_DIR", std::nullopt);
-        const QString blocked =
-            QStringLiteral("The runtime folder %1 is not a folder.").arg(fallback);
+        const QString blocked = QStringLiteral("The folder %1 is not a folder.").arg(program);
         QTRY_COMPARE(problems.count(), 1);
         QCOMPARE(problems.first().first().toString(), blocked);
         QCOMPARE(server.ErrorString(), blocked);
 
-        QVERIFY(QFile::remove(fallback));
+        QVERIFY(QFile::remove(program));
         QTRY_VERIFY(server.IsListening());
         QVERIFY(server.ErrorString().isEmpty());
-        QVERIFY(server.ServerPath().startsWith(fallback + QLatin1Char('/')));
+        QVERIFY(server.ServerPath().startsWith(program + QStringLiteral("/runtime/")));
         QVERIFY(Platform::SendWindowMessage(name, 0x8002));
         QTRY_COMPARE(received, QList<quint32>{0x8002});
         QCOMPARE(problems.count(), 1);
     }
 
-    // Without a usable XDG_RUNTIME_DIR the runtime folder is runtime-<uid> in
-    // the shared temporary folder, where another user may have been first.
-    // Qt's own choice (runtime-<user name>) is planted alike, so that no
-    // fallback finds a clean place.
+    // Without a usable XDG_RUNTIME_DIR (su, ssh, cron) the runtime folder is
+    // norvel-config/runtime in the user's state folder. The shared temporary
+    // folder is never used: there another user's runtime-<uid> (or Qt's
+    // runtime-<user name>) is planted in every case, as in the reported
+    // failure, and must neither block the program nor be touched.
     void fallbackFolder_data() {
-        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("state");   // XDG_STATE_HOME: "set", "unset", "relative"
+        QTest::addColumn<QString>("planted"); // where the runtime folder goes, or above it
         QTest::addColumn<bool>("looseXdg");
-        QTest::addColumn<QString>("problem");
-        QTest::newRow("nothing there") << "" << false << "";
-        QTest::newRow("ours already") << "ours" << false << "";
-        QTest::newRow("XDG_RUNTIME_DIR open to others") << "" << true << "";
-        QTest::newRow("open to others") << "0777" << false << "has mode 0777 instead of 0700";
-        QTest::newRow("another owner") << "owner" << false << "belongs to another user (uid 4242)";
-        QTest::newRow("symbolic link") << "link" << false << "is a symbolic link";
-        QTest::newRow("a file") << "file" << false << "is not a folder";
+        QTest::addColumn<QString>("problem"); // %1: the state folder
+        QTest::newRow("nothing there") << "set"
+                                       << "" << false << "";
+        QTest::newRow("ours already") << "set"
+                                      << "ours" << false << "";
+        QTest::newRow("XDG_RUNTIME_DIR open to others") << "set"
+                                                        << "" << true << "";
+        QTest::newRow("state folder from HOME") << "unset"
+                                                << "" << false << "";
+        QTest::newRow("relative XDG_STATE_HOME") << "relative"
+                                                 << "" << false << "";
+        QTest::newRow("open to others")
+            << "set"
+            << "0777" << false
+            << "The runtime folder %1/norvel-config/runtime has mode 0777 instead of 0700.";
+        QTest::newRow("another owner")
+            << "set"
+            << "owner" << false
+            << "The runtime folder %1/norvel-config/runtime belongs to another user (uid 4242).";
+        QTest::newRow("symbolic link")
+            << "set"
+            << "link" << false << "The runtime folder %1/norvel-config/runtime is a symbolic link.";
+        QTest::newRow("a file") << "set"
+                                << "file" << false
+                                << "The runtime folder %1/norvel-config/runtime is not a folder.";
+        QTest::newRow("program folder is a link")
+            << "set"
+            << "program link" << false << "The folder %1/norvel-config is a symbolic link.";
+        QTest::newRow("state folder below a file")
+            << "set"
+            << "state file" << false
+            << "The folder %1 cannot be created: " + qt_error_string(ENOTDIR) + ".";
     }
     void fallbackFolder() {
+        QFETCH(QString, state);
         QFETCH(QString, planted);
         QFETCH(bool, looseXdg);
         QFETCH(QString, problem);
@@ -244,39 +273,70 @@ private slots:
         // Where a link points, and the XDG_RUNTIME_DIR that is not private.
         const QString elsewhere = temp.filePath(QStringLiteral("elsewhere"));
         QVERIFY(MakeFolder(elsewhere, 0755));
+        const QString home = temp.filePath(QStringLiteral("home"));
+        QVERIFY(MakeFolder(home, 0755));
+        const QString stateFolder =
+            planted == QStringLiteral("state file") ? temp.filePath(QStringLiteral("file/state"))
+            : state == QStringLiteral("set")        ? temp.filePath(QStringLiteral("state/deeper"))
+                                                    : home + QStringLiteral("/.local/state");
+        TEnvironmentVariable stateVariable(
+            "XDG_STATE_HOME", state == QStringLiteral("set") ? std::optional(stateFolder)
+                              : state == QStringLiteral("relative")
+                                  ? std::optional(QStringLiteral("relative/state"))
+                                  : std::nullopt);
+        TEnvironmentVariable homeVariable("HOME", home);
         TEnvironmentVariable tmpdir("TMPDIR", temp.path());
         TEnvironmentVariable xdg("XDG_RUNTIME_DIR",
                                  looseXdg ? std::optional<QString>(elsewhere) : std::nullopt);
-        const QString fallback = temp.filePath(QStringLiteral("runtime-%1").arg(::getuid()));
-        for (const QString& place :
-             {fallback, temp.filePath(QStringLiteral("runtime-") + UserName())}) {
-            const QByteArray path = QFile::encodeName(place);
+        for (const QString& user : {QString::number(::getuid()), UserName()}) {
+            const QString place = temp.filePath(QStringLiteral("runtime-") + user);
+            QVERIFY(MakeFolder(place, 0777));
+            if (::geteuid() == 0)
+                QCOMPARE(::chown(QFile::encodeName(place).constData(), 4242, 4242), 0);
+        }
+        const QString program = stateFolder + QStringLiteral("/norvel-config");
+        const QString runtimeFolder = program + QStringLiteral("/runtime");
+        if (planted == QStringLiteral("state file")) {
+            QVERIFY(QFile(temp.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly));
+        } else if (planted == QStringLiteral("program link")) {
+            QVERIFY(QDir().mkpath(stateFolder));
+            QVERIFY(QFile::link(elsewhere, program));
+        } else if (!planted.isEmpty()) {
+            QVERIFY(QDir().mkpath(program));
+            const QByteArray path = QFile::encodeName(runtimeFolder);
             if (planted == QStringLiteral("ours"))
-                QVERIFY(MakeFolder(place, 0700));
+                QVERIFY(MakeFolder(runtimeFolder, 0700));
             else if (planted == QStringLiteral("0777"))
-                QVERIFY(MakeFolder(place, 0777));
+                QVERIFY(MakeFolder(runtimeFolder, 0777));
             else if (planted == QStringLiteral("owner"))
-                QVERIFY(MakeFolder(place, 0700) && ::chown(path.constData(), 4242, 4242) == 0);
+                QVERIFY(MakeFolder(runtimeFolder, 0700) &&
+                        ::chown(path.constData(), 4242, 4242) == 0);
             else if (planted == QStringLiteral("link"))
-                QVERIFY(QFile::link(elsewhere, place));
+                QVERIFY(QFile::link(elsewhere, runtimeFolder));
             else if (planted == QStringLiteral("file"))
-                QVERIFY(QFile(place).open(QIODevice::WriteOnly));
+                QVERIFY(QFile(runtimeFolder).open(QIODevice::WriteOnly));
         }
 
         QString why;
         const QString folder = Platform::UserRuntimeDirectory(&why);
         if (problem.isEmpty()) {
-            QCOMPARE(folder, fallback);
-            struct stat status {};
-            QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &status), 0);
-            QVERIFY(S_ISDIR(status.st_mode));
-            QCOMPARE(status.st_uid, ::geteuid());
-            QCOMPARE(ModeOf(folder), 0700u);
+            QCOMPARE(folder, runtimeFolder);
+            for (const QString& level : {program, runtimeFolder}) {
+                struct stat status {};
+                QCOMPARE(::lstat(QFile::encodeName(level).constData(), &status), 0);
+                QVERIFY(S_ISDIR(status.st_mode));
+                QCOMPARE(status.st_uid, ::geteuid());
+                QCOMPARE(ModeOf(level), 0700u);
+            }
+            Platform::TSingleInstanceLock lock(name);
+            QVERIFY(lock.Acquired());
+            QVERIFY(QFileInfo::exists(runtimeFolder + QLatin1Char('/') + name +
+                                      QStringLiteral(".lock")));
         } else {
             QVERIFY2(folder.isEmpty(), qPrintable(folder));
-            QCOMPARE(why, QStringLiteral("The runtime folder %1 %2.").arg(fallback, problem));
-            // Neither the lock nor the socket go there, and the program is
-            // told what is wrong instead of "already running".
+            QCOMPARE(why, problem.arg(stateFolder));
+            // Neither the lock nor the socket go anywhere else, and the
+            // program is told what is wrong instead of "already running".
             Platform::TSingleInstanceLock lock(name);
             QVERIFY(!lock.Acquired());
             QVERIFY(!lock.HeldByAnotherInstance());
@@ -288,6 +348,11 @@ private slots:
         // Nothing reached through a link or a folder that is not ours.
         QCOMPARE(ModeOf(elsewhere), 0755u);
         QVERIFY(QDir(elsewhere).isEmpty());
+        for (const QString& user : {QString::number(::getuid()), UserName()}) {
+            const QString place = temp.filePath(QStringLiteral("runtime-") + user);
+            QCOMPARE(ModeOf(place), 0777u);
+            QVERIFY(QDir(place).isEmpty());
+        }
     }
 
     void lockThatCannotBeMadeIsNotAnotherInstance_data() {
