@@ -10,6 +10,7 @@
 #include "core/window_messages.h"
 #include "device/device_snapshot.h"
 #include "platform/single_instance.h"
+#include "platform/standard_streams.h"
 #include "platform/window_message.h"
 #include "widgets/help_window.h"
 #include "widgets/message_box_presenter.h"
@@ -48,6 +49,7 @@ bool RestartAfterExitRequested() {
 }
 
 int RunApplication(int argc, char** argv) {
+    Platform::OpenClosedStandardStreams();
     // A trace line that cannot be delivered (standard error is a pipe that
     // nobody reads any more) is lost and the write says so; the signal would
     // end the program instead.

@@ -2,6 +2,7 @@
 
 #include "cli/fleet.h"
 #include "cli/norvelctl.h"
+#include "platform/standard_streams.h"
 
 #include <QCoreApplication>
 
@@ -35,6 +36,7 @@ void Write(std::FILE* stream, const QByteArray& bytes, bool lineEnd) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    Platform::OpenClosedStandardStreams();
     // A reader that goes away (head) makes the writes fail instead of ending
     // the program, which may be writing a device.
     std::signal(SIGPIPE, SIG_IGN);

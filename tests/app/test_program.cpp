@@ -187,6 +187,44 @@ private slots:
         process.waitForFinished();
     }
 
+    // With standard output and error closed, a file or an event descriptor
+    // the program opens would take their numbers and receive the trace: the
+    // numbers stay with /dev/null, and every lock file stays empty.
+    void closedStandardStreamsReachNoFile() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString runtimeFolder = folder.filePath(QStringLiteral("runtime"));
+        QVERIFY(::mkdir(QFile::encodeName(runtimeFolder).constData(), 0700) == 0);
+        QProcessEnvironment environment = Environment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder.path());
+        process.setChildProcessModifier([] {
+            ::close(STDOUT_FILENO);
+            ::close(STDERR_FILENO);
+        });
+        process.start(program, {QStringLiteral("-usechannel=0"), QStringLiteral("-debug"),
+                                QStringLiteral("-dumpconfigfile")});
+        QVERIFY(process.waitForStarted());
+        // The device is open and has been traced by the time of the dump.
+        const QString dump = folder.filePath(QStringLiteral("xml.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dump) || process.state() == QProcess::NotRunning,
+                                 20000);
+        QCOMPARE(process.state(), QProcess::Running);
+        for (const char* stream : {"1", "2"})
+            QCOMPARE(QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/").arg(process.processId()) +
+                                          QLatin1String(stream)),
+                     QStringLiteral("/dev/null"));
+        process.kill();
+        process.waitForFinished();
+        const QFileInfoList locks =
+            QDir(runtimeFolder).entryInfoList({QStringLiteral("*.lock")}, QDir::Files);
+        QCOMPARE(locks.size(), 2); // the instance's and the device's
+        for (const QFileInfo& lock : locks)
+            QVERIFY2(lock.size() == 0, qPrintable(lock.fileName()));
+    }
+
     // A trace that cannot be delivered is lost; the program goes on. Its
     // standard error is a pipe that nobody reads any more, as after
     // "2>&1 >/dev/null | head -1".

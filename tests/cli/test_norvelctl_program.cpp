@@ -5,12 +5,15 @@
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -118,6 +121,33 @@ private slots:
         QCOMPARE(process.readAllStandardError(),
                  QByteArray("10001: done: written; restarted and answering again\nexit 0\n"));
         QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    }
+
+    // With standard output and error closed, the lock files the program
+    // opens would take their numbers and receive the output and the trace.
+    void closedStandardStreamsReachNoFile() {
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QVERIFY(QFile::setPermissions(runtime.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setChildProcessModifier([] {
+            ::close(STDOUT_FILENO);
+            ::close(STDERR_FILENO);
+        });
+        process.start(QStringLiteral(NORVEL_BIN_DIR "/norvelctl"),
+                      {QStringLiteral("show"), QStringLiteral("10001"), QStringLiteral("--debug")});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), int(ExitDone));
+        const QFileInfoList locks =
+            QDir(runtime.path()).entryInfoList({QStringLiteral("*.lock")}, QDir::Files);
+        QCOMPARE(locks.size(), 1);
+        for (const QFileInfo& lock : locks)
+            QVERIFY2(lock.size() == 0, qPrintable(lock.fileName()));
     }
 };
 
