@@ -176,7 +176,7 @@ completed=$(cd "$tmp/run" && XDG_DATA_HOME="$tmp/data" bash -c '
     try norvelctl apply bench.xml --d
     try norvelctl restore 10001 ""
 ' bash "$prefix/share/bash-completion/completions/norvelctl")
-[ "$completed" = "$(printf '%s\n' "reset restore" bench.xml "--dry-run --debug" 20261215T101010123Z)" ] ||
+[ "$completed" = "$(printf '%s\n' "reset restore request-reset" bench.xml "--dry-run --debug" 20261215T101010123Z)" ] ||
     fail "completion gave: $completed"
 
 step "Debian package (cpack -G DEB)"
