@@ -167,7 +167,11 @@ TApplySettings SettingsToApply(const TrevAviXML& file, const TEditorSettings& ow
                                const TDocumentDevice& device, bool withIdentity) {
     TApplySettings apply;
     TEditorSettings& s = apply.Settings;
-    s = SettingsFromDocument(file, device);
+    // The host name the device reported is its own, not the file's: with the
+    // identity the file's host name is written.
+    TDocumentDevice fileDevice = device;
+    fileDevice.SessionHostName.clear();
+    s = SettingsFromDocument(file, fileDevice);
 
     // The keys: a passphrase, explicit keys, or the device's own.
     s.Keys = {};

@@ -554,6 +554,8 @@ private slots:
         // The editor's placeholder is no key.
         text.replace("active_key=\"1\"", "active_key=\"1\" key1=\"[click to change]\"");
         text.replace("device_name=\"Warehouse Gate\"", "device_name=\"Another Name\"");
+        QVERIFY(text.contains("host_name=\"corvane-10002\""));
+        text.replace("host_name=\"corvane-10002\"", "host_name=\"gate-12\"");
         const QString file = File(QStringLiteral("renamed.xml"), text);
         const std::map<QString, QString> before = Attributes(Stored(10002));
 
@@ -562,6 +564,7 @@ private slots:
         std::map<QString, QString> after = Attributes(Stored(10002));
         QCOMPARE(Value(after, "PROFILE_INFO/name"), QStringLiteral("Renamed"));
         QCOMPARE(Value(after, "NETWORK/device_name"), QStringLiteral("Warehouse Gate"));
+        QCOMPARE(Value(after, "NETWORK/host_name"), QStringLiteral("corvane-10002"));
         QCOMPARE(Value(after, "WEP64_WEP128/passphrase"), Value(before, "WEP64_WEP128/passphrase"));
         QVERIFY(!after.contains(QStringLiteral("WEP64_WEP128/key1")));
         QCOMPARE(home->Device(10002).Password, std::string("norvel"));
@@ -571,6 +574,8 @@ private slots:
         QCOMPARE(run.Code, int(ExitDone));
         after = Attributes(Stored(10002));
         QCOMPARE(Value(after, "NETWORK/device_name"), QStringLiteral("Another Name"));
+        // The file's host name, not the one the device reported when opened.
+        QCOMPARE(Value(after, "NETWORK/host_name"), QStringLiteral("gate-12"));
     }
 
     void dryRunWritesNothing() {

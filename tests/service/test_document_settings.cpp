@@ -199,6 +199,27 @@ private slots:
         QCOMPARE(apply.Settings.DeviceName, QStringLiteral("Norvel Remote #10001"));
     }
 
+    // The host name the device reported when it was opened is its own: it
+    // stays without the identity and gives way to the file's with it.
+    void identityAndTheReportedHostName_data() {
+        QTest::addColumn<bool>("withIdentity");
+        QTest::addColumn<QString>("hostName");
+        QTest::newRow("device's identity") << false << QStringLiteral("reported-host");
+        QTest::newRow("file's identity") << true << QStringLiteral("file-host");
+    }
+    void identityAndTheReportedHostName() {
+        QFETCH(bool, withIdentity);
+        TReader own(Document(DeviceBody));
+        TReader file(Document("<NETWORK ssid=\"Fleet\" device_name=\"File Name\" "
+                              "host_name=\"file-host\"/>"));
+        TDocumentDevice device = Corvane();
+        device.SessionHostName = QStringLiteral("reported-host");
+        const TApplySettings apply = SettingsToApply(file.reader, own.reader, device, withIdentity);
+        QTEST(apply.Settings.HostName, "hostName");
+        QCOMPARE(apply.Settings.DeviceName,
+                 withIdentity ? QStringLiteral("File Name") : QStringLiteral("Bench 3"));
+    }
+
     void protectionOffClearsThePassword() {
         TReader own(Document(DeviceBody));
         TReader file(Document("<CONFIG_PROTECTION protected=\"NO\" password=\"\"/>"));
