@@ -68,26 +68,6 @@ QString OneLine(const QString& text) {
     return line.simplified();
 }
 
-// The product number from its printed form (20-55510-00104-5) or its low
-// word in hexadecimal; none when the text is neither.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> ProductNumber(const QString& text) {
-    QString digits = text;
-    digits.remove(QLatin1Char('-'));
-    if (digits.size() == 13 && digits.toULongLong() > 0) {
-        bool highOk = false;
-        bool lowOk = false;
-        const std::uint32_t high = digits.left(5).toUInt(&highOk, 16);
-        const std::uint32_t low = digits.mid(5).toUInt(&lowOk, 16);
-        if (highOk && lowOk)
-            return std::pair{high, low};
-    }
-    bool ok = false;
-    const std::uint32_t low = text.toUInt(&ok, 16);
-    if (ok)
-        return std::pair{MakerEanHigh, low};
-    return std::nullopt;
-}
-
 } // namespace
 
 TTargetFinder::~TTargetFinder() {
@@ -217,13 +197,13 @@ std::vector<TTarget> TTargetFinder::Find(const std::vector<std::uint32_t>& seria
 }
 
 std::vector<TTarget> TTargetFinder::All(const QString& productEan) {
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> product;
+    std::optional<TProductNumber> product;
     if (!productEan.isEmpty())
-        product = ProductNumber(productEan);
+        product = ParseProductNumber(productEan);
     std::vector<TTarget> targets;
     for (const TChannelFacts& facts : ListedChannels(FAnyDevice)) {
         if (productEan.isEmpty() ||
-            (product && facts.EanHigh == product->first && facts.EanLow == product->second))
+            (product && facts.EanHigh == product->EanHigh && facts.EanLow == product->EanLow))
             targets.push_back(FromChannel(facts.Channel));
     }
     return targets;

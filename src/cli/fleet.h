@@ -51,7 +51,7 @@ public:
 
     std::vector<TTarget> Find(const std::vector<std::uint32_t>& serials);
     // Every device on a listed channel, of one product when productEan is
-    // given (the EAN-13 as printed, or its low word in hexadecimal).
+    // given (as ParseProductNumber reads it; any other text matches none).
     std::vector<TTarget> All(const QString& productEan);
     // The device on a channel, with what keeps it from being worked with.
     static TTarget FromChannel(std::int32_t channel);

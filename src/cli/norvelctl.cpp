@@ -741,6 +741,17 @@ int TCommand::Apply(const QStringList& operands) {
         throw TUsageError{QStringLiteral("apply takes serial numbers or --all, not both.")};
     if (FParser.isSet(FOptions.Product) && !all)
         throw TUsageError{QStringLiteral("--product goes with --all.")};
+    // An empty value, say of an unset shell variable, must not widen a
+    // product's apply to the whole fleet.
+    if (const QString product = FParser.value(FOptions.Product);
+        FParser.isSet(FOptions.Product) && !ParseProductNumber(product))
+        throw TUsageError{
+            product.isEmpty()
+                ? QStringLiteral("--product was given no product number; --all alone takes every "
+                                 "device.")
+                : QStringLiteral("--product takes a product number such as 20-55510-00104-5 or "
+                                 "its last eight digits; \"%1\" is none.")
+                      .arg(product)};
     if (withIdentity && (all || operands.size() != 2))
         throw TUsageError{QStringLiteral("--with-identity is for a single device: every device "
                                          "would get the same name and address.")};

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
+#include <optional>
 
 // Product numbers: an EAN-13 carried as two words of decimal nibbles, digits
 // 1-5 in the high word and digits 6-13 in the low word.
@@ -35,6 +37,17 @@ bool IsListedProduct(std::uint32_t eanHigh, std::uint32_t eanLow, bool anyDevice
 
 // The product number as its digits grouped 2-5-5-1 ("20-55510-00104-5").
 QString EanText(std::uint32_t eanHigh, std::uint32_t eanLow);
+
+// A product number as a person types it: the EAN-13 as printed, with its
+// hyphens ("20-55510-00104-5") or without them, or the low word's eight digits
+// ("10001045") of one of the maker's numbers. Nothing for any other text, and
+// for a number whose check digit does not match: a mistyped digit would
+// otherwise name a product that no device is.
+struct TProductNumber {
+    std::uint32_t EanHigh = 0;
+    std::uint32_t EanLow = 0;
+};
+std::optional<TProductNumber> ParseProductNumber(QStringView text);
 
 // Model groups that decide which pages the editor shows: A to C wireless
 // (B with CAN traffic encryption), D the Ethernet family; 0 for none.

@@ -608,6 +608,34 @@ private slots:
         QCOMPARE(run.Code, int(ExitNoDevice));
     }
 
+    // An empty or malformed product number is a usage error: an unset shell
+    // variable must not turn one product's apply into the whole fleet's, nor
+    // a typo into "no device matched".
+    void productNumberIsAUsageError_data() {
+        QTest::addColumn<QString>("product");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("too few digits") << QStringLiteral("20-55510-0010");
+        QTest::newRow("wrong check digit") << QStringLiteral("20-55510-00104-4");
+        QTest::newRow("letters") << QStringLiteral("abc");
+    }
+    void productNumberIsAUsageError() {
+        QFETCH(QString, product);
+        const QString file = FleetFile();
+        QVERIFY(!file.isEmpty());
+        std::map<std::uint32_t, QByteArray> before;
+        for (std::uint32_t serial : {10001u, 10004u, 10009u})
+            before[serial] = Stored(serial);
+        const TRun run = Run({QStringLiteral("apply"), file, QStringLiteral("--all"),
+                              QStringLiteral("--product"), product});
+        QCOMPARE(run.Code, int(ExitUsage));
+        QVERIFY2(run.Err.value(0).startsWith(QStringLiteral("norvelctl: --product ")),
+                 qPrintable(run.Err.join(QLatin1Char('\n'))));
+        QVERIFY(run.Out.isEmpty());
+        for (const auto& [serial, document] : before)
+            QCOMPARE(Stored(serial), document);
+        QVERIFY(Versions(10001).isEmpty());
+    }
+
     void deviceOpenInTheWindowIsLeftAlone() {
         const QString file = FleetFile();
         QVERIFY(!file.isEmpty());

@@ -41,6 +41,36 @@ private slots:
         QCOMPARE(EanText(0x20555, 0x10902137), QStringLiteral("20-55510-90213-7"));
     }
 
+    // What a person types for a product: a mistyped digit or a stray hyphen
+    // names no product, rather than one that no device is.
+    void productNumbers_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<quint32>("high");
+        QTest::addColumn<quint32>("low");
+        QTest::newRow("printed") << "20-55510-00104-5" << true << 0x20555u << 0x10001045u;
+        QTest::newRow("without hyphens") << "2055510001045" << true << 0x20555u << 0x10001045u;
+        QTest::newRow("low word") << "10902113" << true << 0x20555u << 0x10902113u;
+        QTest::newRow("another maker") << "40-12310-00104-8" << true << 0x40123u << 0x10001048u;
+        QTest::newRow("wrong check digit") << "20-55510-00104-4" << false << 0u << 0u;
+        QTest::newRow("low word, wrong check digit") << "10902114" << false << 0u << 0u;
+        QTest::newRow("hyphens elsewhere") << "205-5510-00104-5" << false << 0u << 0u;
+        QTest::newRow("too few digits") << "20-55510-0010" << false << 0u << 0u;
+        QTest::newRow("letters") << "abc" << false << 0u << 0u;
+        QTest::newRow("hexadecimal low word") << "1000104a" << false << 0u << 0u;
+        QTest::newRow("empty") << "" << false << 0u << 0u;
+    }
+    void productNumbers() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const std::optional<TProductNumber> number = ParseProductNumber(text);
+        QCOMPARE(number.has_value(), valid);
+        if (number) {
+            QTEST(number->EanHigh, "high");
+            QTEST(number->EanLow, "low");
+        }
+    }
+
     void groups() {
         QCOMPARE(ProductGroup(EanCorvanePlusHsHs), GroupA);
         QCOMPARE(ProductGroup(EanHallgardLink3), GroupB);
