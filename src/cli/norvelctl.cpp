@@ -560,6 +560,11 @@ int TCommand::List() {
     return code;
 }
 
+// The summary of show for a device whose parameter area holds no document
+// that can be read.
+constexpr char NoConfiguration[] = "the device holds no valid configuration (its parameter area "
+                                   "is blank or damaged)";
+
 int TCommand::Show(const QStringList& operands) {
     if (operands.size() != 1)
         throw TUsageError{QStringLiteral("show takes one serial number.")};
@@ -570,11 +575,16 @@ int TCommand::Show(const QStringList& operands) {
             return;
         TJobResult& result = job.Result();
         TrevAviXML document;
-        if (TVelmFlash* session = job.Service().Session(); !session->ConfigText().isEmpty())
-            document.LoadFromText(session->ConfigText());
-        const TDocumentDevice device = DocumentDevice(job, document);
-        result.Settings = DocumentSettingFields(SettingsFromDocument(document, device), document,
-                                                Shape(job, device.SessionPassword));
+        const QByteArray text = job.Service().Session()->ConfigText();
+        // A blank or damaged area has no settings to show: the editor's
+        // defaults are not the device's.
+        const bool held = !text.isEmpty() && document.LoadFromText(text) == 0 &&
+                          document.RootName() == QLatin1String(CD::Element::Root);
+        if (held) {
+            const TDocumentDevice device = DocumentDevice(job, document);
+            result.Settings = DocumentSettingFields(SettingsFromDocument(document, device),
+                                                    document, Shape(job, device.SessionPassword));
+        }
         const DeviceAddressInfo& addresses = job.Service().AddressInfo();
         result.Addresses = QJsonObject{{QStringLiteral("address"), AddressText(addresses.Address)},
                                        {QStringLiteral("netmask"), AddressText(addresses.Netmask)},
@@ -583,7 +593,7 @@ int TCommand::Show(const QStringList& operands) {
                                        {QStringLiteral("dhcp"), addresses.UsesDhcp != 0}};
         result.Link = job.ReadLink();
         result.State = TJobResult::TState::Done;
-        result.Summary = QStringLiteral("read");
+        result.Summary = held ? QStringLiteral("read") : QString::fromLatin1(NoConfiguration);
     });
     const TJobResult& result = results.front();
     const int code = targets.front().Missing                    ? ExitNoDevice
@@ -602,7 +612,10 @@ int TCommand::Show(const QStringList& operands) {
             shown.insert(QStringLiteral("product"), ProductName(device.EanLow));
             shown.insert(QStringLiteral("ean"), EanText(device.EanHigh, device.EanLow));
             shown.insert(QStringLiteral("firmware"), FirmwareText(device));
-            shown.insert(QStringLiteral("settings"), settings);
+            // null for a device that holds no valid configuration.
+            shown.insert(QStringLiteral("settings"), result.Settings.isEmpty()
+                                                         ? QJsonValue(QJsonValue::Null)
+                                                         : QJsonValue(settings));
             shown.insert(QStringLiteral("addresses"), result.Addresses);
             shown.insert(QStringLiteral("link"), result.Link);
         }
@@ -630,6 +643,8 @@ int TCommand::Show(const QStringList& operands) {
     Out(QString());
     for (const TSettingField& field : result.Settings)
         line(field.Name, field.Value);
+    if (result.Settings.isEmpty())
+        line(QStringLiteral("settings"), QStringLiteral("none: ") + result.Summary);
     Out(QString());
     line(QStringLiteral("current address"),
          result.Addresses.value(QStringLiteral("address")).toString() +

@@ -323,6 +323,38 @@ private slots:
         QVERIFY(run.Text().contains(QRegularExpression(QStringLiteral("link: +Connected"))));
     }
 
+    // A blank or damaged area holds no settings: show says so instead of
+    // listing the editor's defaults as the device's.
+    void showOfADeviceWithoutConfiguration_data() {
+        QTest::addColumn<QString>("serial");
+        QTest::newRow("blank area") << QStringLiteral("10003");
+        QTest::newRow("damaged area") << QStringLiteral("10004");
+    }
+    void showOfADeviceWithoutConfiguration() {
+        QFETCH(QString, serial);
+        TRun run = Run({QStringLiteral("show"), serial});
+        QCOMPARE(run.Code, int(ExitDone));
+        QVERIFY2(run.Text().contains(QRegularExpression(
+                     QStringLiteral("\nsettings: +none: the device holds no valid configuration "
+                                    "\\(its parameter area is blank or damaged\\)\n"))),
+                 qPrintable(run.Text()));
+        QVERIFY2(!run.Text().contains(
+                     QRegularExpression(QStringLiteral("^(port|mtu|access_level|device_name):"),
+                                        QRegularExpression::MultilineOption)),
+                 qPrintable(run.Text()));
+        QVERIFY(run.Text().contains(QRegularExpression(QStringLiteral("\nmac address: +00:0C"))));
+
+        run = Run({QStringLiteral("show"), serial, QStringLiteral("--json")});
+        QCOMPARE(run.Code, int(ExitDone));
+        const QJsonObject shown = run.Device(serial.toInt());
+        QCOMPARE(shown.value(QStringLiteral("summary")).toString(),
+                 QStringLiteral("the device holds no valid configuration (its parameter area is "
+                                "blank or damaged)"));
+        QVERIFY(shown.contains(QStringLiteral("settings")));
+        QVERIFY(shown.value(QStringLiteral("settings")).isNull());
+        QVERIFY(shown.value(QStringLiteral("link")).toObject().contains(QStringLiteral("state")));
+    }
+
     void refusedOrMissingDevices_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("password"); // NORVEL_PASSWORD
