@@ -1,5 +1,6 @@
 #include "fleet.h"
 
+#include "core/escaped_text.h"
 #include "core/message_box.h"
 #include "device/api/revavi_api.h"
 #include "device/channel_facts.h"
@@ -398,7 +399,10 @@ void InstallCommandLineBoxes(std::function<void(const QString&)> unowned) {
         }
         const std::lock_guard lock(unownedMutex);
         const QString title = MessageBox::TitleFor(kind);
-        unowned((title.isEmpty() ? QString() : title + QStringLiteral(": ")) + OneLine(text));
+        // A box may quote a file's text, which brings no control character
+        // to the terminal.
+        unowned(EscapeControls((title.isEmpty() ? QString() : title + QStringLiteral(": ")) +
+                               OneLine(text)));
         return MessageBox::DismissAnswer(buttons);
     });
 }

@@ -3,6 +3,7 @@
 #include "cli/fleet.h"
 #include "config/config_document.h"
 #include "config/nvrlibxml.h"
+#include "core/escaped_text.h"
 #include "core/exceptions.h"
 #include "core/window_messages.h"
 #include "device/api/revavi_api.h"
@@ -131,6 +132,24 @@ QJsonArray Strings(const QStringList& texts) {
     for (const QString& text : texts)
         array.append(text);
     return array;
+}
+
+// One JSON object as the output's text. Qt's writer escapes the C0 control
+// characters but leaves DEL and the C1 ones as they are, and a terminal may
+// take U+009B for the start of a control sequence: they go as \u escapes too,
+// which JSON allows in any string (and they appear nowhere else).
+QString JsonText(const QJsonObject& object) {
+    const QString text =
+        QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented).trimmed());
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n'))
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 // A configuration file, read and checked before any device is touched.
@@ -281,8 +300,11 @@ private:
     // Reports the results; the exit code they make.
     int Report(const QString& command, const std::vector<TJobResult>& results,
                const std::vector<TTarget>& targets);
-    void Out(const QString& line) const { FStreams.Out(line); }
-    void Err(const QString& line) const { FStreams.Err(line); }
+    // Text lines carry no control character of a file's or a device's
+    // text; JSON is escaped by its writer.
+    void Out(const QString& line) const { FStreams.Out(EscapeControls(line)); }
+    void Err(const QString& line) const { FStreams.Err(EscapeControls(line)); }
+    void OutJson(const QJsonObject& object) const { FStreams.Out(JsonText(object)); }
     bool Json() const { return FParser.isSet(FOptions.Json); }
     bool Load(const QString& path, TConfigFile& file, bool withIdentity);
 
@@ -308,7 +330,7 @@ int TCommand::Jobs() const {
 
 void TCommand::Progress(const QString& line) const {
     if (FStreams.Progress)
-        FStreams.Progress(line);
+        FStreams.Progress(EscapeControls(line));
 }
 
 std::vector<TJobResult> TCommand::RunOn(const std::vector<TTarget>& targets,
@@ -345,15 +367,16 @@ int TCommand::Report(const QString& command, const std::vector<TJobResult>& resu
     // error.
     const bool changed = command == QLatin1String("reset") || command == QLatin1String("restore") ||
                          (command == QLatin1String("apply") && !FParser.isSet(FOptions.DryRun));
-    const auto tell = [this, changed](const QString& line) {
+    const auto tellText = [this, changed](const QString& text) {
         if (FReportToErr) {
-            Err(line);
+            FStreams.Err(text);
             return;
         }
-        Out(line);
+        FStreams.Out(text);
         if (changed && FStreams.OutGone && FStreams.OutGone())
-            Err(line);
+            FStreams.Err(text);
     };
+    const auto tell = [&tellText](const QString& line) { tellText(EscapeControls(line)); };
 
     if (Json()) {
         QJsonArray devices;
@@ -375,11 +398,9 @@ int TCommand::Report(const QString& command, const std::vector<TJobResult>& resu
             }
             devices.append(device);
         }
-        tell(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("command"), command},
-                                                         {QStringLiteral("exit_code"), code},
-                                                         {QStringLiteral("devices"), devices}})
-                                   .toJson(QJsonDocument::Indented)
-                                   .trimmed()));
+        tellText(JsonText(QJsonObject{{QStringLiteral("command"), command},
+                                      {QStringLiteral("exit_code"), code},
+                                      {QStringLiteral("devices"), devices}}));
         return code;
     }
     for (const TJobResult& result : results) {
@@ -503,12 +524,9 @@ int TCommand::List() {
 
     const int code = devices.isEmpty() ? ExitNoDevice : ExitDone;
     if (Json()) {
-        Out(QString::fromUtf8(
-            QJsonDocument(QJsonObject{{QStringLiteral("command"), QStringLiteral("list")},
-                                      {QStringLiteral("exit_code"), code},
-                                      {QStringLiteral("devices"), devices}})
-                .toJson(QJsonDocument::Indented)
-                .trimmed()));
+        OutJson(QJsonObject{{QStringLiteral("command"), QStringLiteral("list")},
+                            {QStringLiteral("exit_code"), code},
+                            {QStringLiteral("devices"), devices}});
         return code;
     }
     if (devices.isEmpty()) {
@@ -619,12 +637,9 @@ int TCommand::Show(const QStringList& operands) {
             shown.insert(QStringLiteral("addresses"), result.Addresses);
             shown.insert(QStringLiteral("link"), result.Link);
         }
-        Out(QString::fromUtf8(
-            QJsonDocument(QJsonObject{{QStringLiteral("command"), QStringLiteral("show")},
-                                      {QStringLiteral("exit_code"), code},
-                                      {QStringLiteral("devices"), QJsonArray{shown}}})
-                .toJson(QJsonDocument::Indented)
-                .trimmed()));
+        OutJson(QJsonObject{{QStringLiteral("command"), QStringLiteral("show")},
+                            {QStringLiteral("exit_code"), code},
+                            {QStringLiteral("devices"), QJsonArray{shown}}});
         return code;
     }
     if (result.State != TJobResult::TState::Done) {
@@ -898,30 +913,23 @@ int TCommand::History(const QStringList& operands) {
                                  {QStringLiteral("messages"), QJsonArray()},
                                  {QStringLiteral("folder"), history.Folder(serial)},
                                  {QStringLiteral("versions"), list}};
-        Out(QString::fromUtf8(
-            QJsonDocument(QJsonObject{{QStringLiteral("command"), QStringLiteral("history")},
-                                      {QStringLiteral("exit_code"), int(ExitDone)},
-                                      {QStringLiteral("devices"), QJsonArray{device}}})
-                .toJson(QJsonDocument::Indented)
-                .trimmed()));
+        OutJson(QJsonObject{{QStringLiteral("command"), QStringLiteral("history")},
+                            {QStringLiteral("exit_code"), int(ExitDone)},
+                            {QStringLiteral("devices"), QJsonArray{device}}});
         return ExitDone;
     }
     Out(QStringLiteral("%1: %2 in %3").arg(serial).arg(summary, history.Folder(serial)));
     if (versions.empty())
         return ExitDone;
     // A file's texts stay on their line, and bring no control characters
-    // to the terminal.
+    // to the terminal: escaped before the columns are measured.
     const auto known = [](const QString& text) {
-        QString shown = text;
-        for (QChar& c : shown)
-            if (c.category() == QChar::Other_Control)
-                c = QLatin1Char(' ');
-        return shown.isEmpty() ? QStringLiteral("-") : shown;
+        return text.isEmpty() ? QStringLiteral("-") : EscapeControls(text);
     };
     int idWidth = 0;
     int programWidth = int(QStringLiteral("PROGRAM").size());
     for (const THistoryVersion& version : versions) {
-        idWidth = std::max(idWidth, int(version.Id.size()));
+        idWidth = std::max(idWidth, int(EscapeControls(version.Id).size()));
         programWidth = std::max(programWidth, int(known(version.ProgramVersion).size()));
     }
     Out(QStringLiteral("%1 %2 %3 %4 %5")
@@ -934,7 +942,7 @@ int TCommand::History(const QStringList& operands) {
         const QString time =
             version.Time.isValid() ? version.Time.toUTC().toString(Qt::ISODate) : QString();
         QString line = QStringLiteral("%1 %2 %3 %4 %5")
-                           .arg(version.Id, -idWidth)
+                           .arg(EscapeControls(version.Id), -idWidth)
                            .arg(known(time), -20)
                            .arg(known(version.Action), -13)
                            .arg(known(version.ProgramVersion), -programWidth)
@@ -1066,7 +1074,7 @@ int RunNorvelctl(const QStringList& arguments, const TCommandStreams& streams) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions(options.AllOptions());
     const auto usageError = [&](const QString& message) {
-        streams.Err(QStringLiteral("norvelctl: ") + message);
+        streams.Err(EscapeControls(QStringLiteral("norvelctl: ") + message));
         streams.Err(QStringLiteral("Try \"norvelctl --help\"."));
         return int(ExitUsage);
     };
@@ -1105,7 +1113,7 @@ int RunNorvelctl(const QStringList& arguments, const TCommandStreams& streams) {
     Platform::SetTraceEnabled(debug);
     Platform::SetDebugOutputSink([debug, err = streams.Err](std::string_view line) {
         if (debug)
-            err(QString::fromUtf8(line.data(), qsizetype(line.size())).trimmed());
+            err(EscapeControls(QString::fromUtf8(line.data(), qsizetype(line.size())).trimmed()));
     });
     const auto restoreOutput = qScopeGuard([] {
         Platform::SetDebugOutputSink({});
@@ -1124,7 +1132,8 @@ int RunNorvelctl(const QStringList& arguments, const TCommandStreams& streams) {
     } catch (const TUsageError& error) {
         return usageError(error.Message);
     } catch (const std::exception& error) {
-        streams.Err(QStringLiteral("norvelctl: ") + QString::fromUtf8(error.what()));
+        streams.Err(
+            EscapeControls(QStringLiteral("norvelctl: ") + QString::fromUtf8(error.what())));
         return ExitFailed;
     }
 }

@@ -73,6 +73,16 @@ QString Value(const std::map<QString, QString>& attributes, const char* name) {
     return found == attributes.end() ? QStringLiteral("(absent)") : found->second;
 }
 
+// Whether text output holds a control character. JSON is one text of many
+// lines: its line ends are its own.
+bool HasControlCharacters(const QStringList& lines, bool json = false) {
+    for (const QString& line : lines)
+        for (const QChar c : line)
+            if (c.category() == QChar::Other_Control && !(json && c == QLatin1Char('\n')))
+                return true;
+    return false;
+}
+
 } // namespace
 
 class TestNorvelctl : public QObject {
@@ -353,6 +363,32 @@ private slots:
         QVERIFY(shown.contains(QStringLiteral("settings")));
         QVERIFY(shown.value(QStringLiteral("settings")).isNull());
         QVERIFY(shown.value(QStringLiteral("link")).toObject().contains(QStringLiteral("state")));
+    }
+
+    // A device's texts reach the terminal with their control characters
+    // escaped; the JSON carries them as they are.
+    void showEscapesControlCharacters() {
+        home->ChangeDevice(10001, [](Devsim::TDevice& device) {
+            QByteArray text = QByteArray::fromStdString(device.Document);
+            text.replace("ssid=\"NorvelLab\"", "ssid=\"Lab&#10;&#x9b;2J&#x7f;\"");
+            device.StoreDocument(text.toStdString());
+        });
+        TRun run = Run({QStringLiteral("show"), QStringLiteral("10001")});
+        QCOMPARE(run.Code, int(ExitDone));
+        QVERIFY2(run.Out.contains(
+                     QRegularExpression(QStringLiteral("^ssid: +Lab\\\\x0a\\\\x9b2J\\\\x7f$"))),
+                 qPrintable(run.Text()));
+        QVERIFY(!HasControlCharacters(run.Out + run.Err));
+
+        run = Run({QStringLiteral("show"), QStringLiteral("10001"), QStringLiteral("--json")});
+        QCOMPARE(run.Code, int(ExitDone));
+        QVERIFY(!HasControlCharacters(run.Out, true));
+        QCOMPARE(run.Device(10001)
+                     .value(QStringLiteral("settings"))
+                     .toObject()
+                     .value(QStringLiteral("ssid"))
+                     .toString(),
+                 QStringLiteral("Lab\n\u009b2J\u007f"));
     }
 
     void refusedOrMissingDevices_data() {
@@ -1147,6 +1183,51 @@ private slots:
         QCOMPARE(versions.size(), 2);
         QCOMPARE(versions[0].toObject().value(QStringLiteral("outcome")).toString(), failed);
         QVERIFY(versions[1].toObject().value(QStringLiteral("outcome")).isNull());
+    }
+
+    // A version file's texts reach the terminal with their control
+    // characters escaped, its name included; the JSON carries them as they
+    // are.
+    void historyEscapesControlCharacters() {
+        TDeviceHistory history;
+        QString id;
+        QVERIFY(history.Save(10001, Stored(10001), THistoryAction::Write, &id, nullptr));
+        QFile kept(history.Folder(10001) + QStringLiteral("/%1.json").arg(id));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QJsonObject content = QJsonDocument::fromJson(kept.readAll()).object();
+        kept.close();
+        content.insert(QStringLiteral("action"), QStringLiteral("\u001b[2J"));
+        content.insert(QStringLiteral("program_version"),
+                       QStringLiteral("1.0\u001b]0;owned\u0007"));
+        content.insert(QStringLiteral("outcome"), QStringLiteral("failed: \u009b31m"));
+        QVERIFY(kept.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        kept.write(QJsonDocument(content).toJson());
+        kept.close();
+        QFile named(history.Folder(10001) + QStringLiteral("/20200101T000000000Z-\u001b[2J.json"));
+        QVERIFY(named.open(QIODevice::WriteOnly));
+        named.write("{}");
+        named.close();
+
+        const TRun run = Run({QStringLiteral("history"), QStringLiteral("10001")});
+        QCOMPARE(run.Code, int(ExitDone));
+        QVERIFY(!HasControlCharacters(run.Out + run.Err));
+        const QString line = run.Out.value(2);
+        QVERIFY2(line.startsWith(id) && line.contains(QStringLiteral(" \\x1b[2J ")) &&
+                     line.contains(QStringLiteral(" 1.0\\x1b]0;owned\\x07 ")) &&
+                     line.endsWith(QStringLiteral(" failed: \\x9b31m")),
+                 qPrintable(run.Text()));
+        QVERIFY2(run.Out.value(3).startsWith(QStringLiteral("20200101T000000000Z-\\x1b[2J ")),
+                 qPrintable(run.Text()));
+
+        const TRun json =
+            Run({QStringLiteral("history"), QStringLiteral("10001"), QStringLiteral("--json")});
+        QVERIFY(!HasControlCharacters(json.Out, true));
+        const QJsonArray versions = json.Device(10001).value(QStringLiteral("versions")).toArray();
+        QCOMPARE(versions.size(), 2);
+        QCOMPARE(versions[0].toObject().value(QStringLiteral("outcome")).toString(),
+                 QStringLiteral("failed: \u009b31m"));
+        QCOMPARE(versions[1].toObject().value(QStringLiteral("id")).toString(),
+                 QStringLiteral("20200101T000000000Z-\u001b[2J"));
     }
 
     // A kept document that the device library refuses is not written.
