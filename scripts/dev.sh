@@ -3,7 +3,8 @@
 #
 #   scripts/dev.sh start [program arguments]   build and start against the simulated devices
 #   scripts/dev.sh test                        build and run every test, headless (the fuzz run apart)
-#   scripts/dev.sh fuzz                        the bounded fuzz run of the configuration reader
+#   scripts/dev.sh fuzz                        the bounded fuzz runs of the configuration reader
+#                                              and of the check of a document as it is given
 #   scripts/dev.sh tidy                        clang-tidy with the committed .clang-tidy over src/
 #   scripts/dev.sh test-asan                   the tests under AddressSanitizer + UBSan
 #   scripts/dev.sh test-tsan                   the threading tests under ThreadSanitizer

@@ -5,6 +5,7 @@
 #include "app/main_form.h"
 #include "config/config_document.h"
 #include "config/config_writer.h"
+#include "config/document_check.h"
 #include "config/nvrlibxml.h"
 #include "core/message_box.h"
 #include "device/velm_flash.h"
@@ -143,6 +144,14 @@ void TMainForm::LoadFromFile() {
         ShowError(this, QStringLiteral("%1 is not a configuration document: its root element is "
                                        "<%2>, not <%3>. The settings were not changed.")
                             .arg(path, reader.RootName(), QLatin1String(CD::Element::Root)));
+        return;
+    }
+    // The editor would read every word it does not know as a default; a file
+    // that says anything the format does not know is not taken.
+    if (const QStringList given = CheckDocumentAsGiven(reader); !given.isEmpty()) {
+        ShowError(this, QStringLiteral("%1 cannot be loaded:\r\n\r\n%2\r\n\r\nThe settings were "
+                                       "not changed.")
+                            .arg(path, given.join(QStringLiteral("\r\n"))));
         return;
     }
     // The file's secrets count as a fleet apply takes them: its passphrase or

@@ -2,6 +2,7 @@
 
 #include "cli/fleet.h"
 #include "config/config_document.h"
+#include "config/document_check.h"
 #include "config/nvrlibxml.h"
 #include "core/escaped_text.h"
 #include "core/exceptions.h"
@@ -183,6 +184,12 @@ public:
             problems << QStringLiteral("%1 is not a configuration document: its root element is "
                                        "<%2>, not <%3>.")
                             .arg(path, FReader.RootName(), QLatin1String(CD::Element::Root));
+            return false;
+        }
+        // The document built below reads every unknown word as a default;
+        // the file itself must say nothing the format does not know.
+        if (const QStringList given = CheckDocumentAsGiven(FReader); !given.isEmpty()) {
+            problems << given;
             return false;
         }
         return true;

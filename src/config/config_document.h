@@ -119,6 +119,12 @@ inline constexpr int MaxPasswordLength = 31; // both `password` attributes
 inline constexpr int MaxSsidLength = 32;
 inline constexpr int MaxNameLength = 31; // `device_name`, `host_name`
 
+// The decimal numbers that devices take for `port` and `mtu`.
+inline constexpr int MinPort = 1;
+inline constexpr int MaxPort = 65535;
+inline constexpr int MinMtu = 68;
+inline constexpr int MaxMtu = 1500;
+
 // Keys in hexadecimal digits: `key1` to `key4` for WEP64 and WEP128, `key` for
 // the WPA modes.
 inline constexpr int WepKeyCount = 4;

@@ -270,6 +270,35 @@ std::optional<QString> TrevAviXML::FindSecurityAttribute(const char* element,
                           attribute);
 }
 
+QList<TGivenElement> TrevAviXML::GivenElements() const {
+    QList<TGivenElement> elements;
+    const auto collect = [&elements](auto& self, xmlNodePtr parent, const QString& path) -> void {
+        for (xmlNodePtr node = parent->children; node; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE)
+                continue;
+            TGivenElement element;
+            const QString name = FromXmlText(node->name);
+            element.Path = path.isEmpty() ? name : path + QLatin1Char('/') + name;
+            for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
+                QString attributeName = FromXmlText(attribute->name);
+                if (attribute->ns && attribute->ns->prefix)
+                    attributeName =
+                        FromXmlText(attribute->ns->prefix) + QLatin1Char(':') + attributeName;
+                xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attribute));
+                element.Attributes.append({attributeName, FromXmlText(value)});
+                xmlFree(value);
+            }
+            element.Text = ElementContent(node);
+            const QString inner = element.Path;
+            elements.append(std::move(element));
+            self(self, node, inner);
+        }
+    };
+    if (FRootElement)
+        collect(collect, FRootElement, QString());
+    return elements;
+}
+
 QByteArray TrevAviXML::WithoutSecrets() const {
     if (!FDocument)
         return QByteArray();

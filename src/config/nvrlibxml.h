@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 struct _xmlDoc;        // NOLINT(bugprone-reserved-identifier): libxml2's name
 struct _xmlNode;       // NOLINT(bugprone-reserved-identifier): libxml2's name
@@ -28,6 +30,19 @@ struct _xmlParserCtxt; // NOLINT(bugprone-reserved-identifier): libxml2's name
 // Readies libxml2 for documents read on several threads: called once on the
 // main thread before any other thread reads one.
 void InitDocumentParser();
+
+// An element of a document as it is given, before any getter reads it.
+struct TGivenElement {
+    // Where it stands below the root: "NETWORK", "NETWORK_SECURITY/WPA_WPA2".
+    // Element names are the local names, as the getters match them.
+    QString Path;
+    // Name and value, in the document's order. An attribute in a namespace
+    // keeps its prefix ("n:ssid"): the getters never read those.
+    QList<std::pair<QString, QString>> Attributes;
+    // The text of the element and of everything inside it, as the getters
+    // read VERSION and PRODUCTFAMILY.
+    QString Text;
+};
 
 class TrevAviXML {
 public:
@@ -115,6 +130,10 @@ public:
     // getters above do not read, such as the stored secrets.
     std::optional<QString> FindAttribute(const char* element, const char* attribute) const;
     std::optional<QString> FindSecurityAttribute(const char* element, const char* attribute) const;
+
+    // Every element below the root, in the document's order, each one
+    // before those inside it; none when no document is loaded.
+    QList<TGivenElement> GivenElements() const;
 
     // The loaded document without its secrets: every password, passphrase
     // and key attribute is left out, so that applying it keeps the device's

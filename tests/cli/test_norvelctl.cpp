@@ -488,8 +488,10 @@ private slots:
         QTest::newRow("not XML") << QByteArray("=hello") << "is not a configuration document";
         QTest::newRow("another document")
             << QByteArray("=<NOTNORVEL a=\"1\"/>") << "its root element is <NOTNORVEL>";
-        QTest::newRow("library refuses the port")
-            << QByteArray("port=\"11416\"|port=\"99999\"") << "NETWORK port must be a number";
+        QTest::newRow("library refuses the passphrase")
+            << QByteArray("pairwise_encryption=\"AES\"|pairwise_encryption=\"AES\" "
+                          "passphrase=\"short\"")
+            << "WPA_WPA2 passphrase must have 8 to 63 printable ASCII characters";
         QTest::newRow("check: WPA key")
             << QByteArray("pairwise_encryption=\"AES\"|pairwise_encryption=\"AES\" key=\"12zz\"")
             << "The WPA2-PSK (AES) key has the wrong length (Security Tab).";
@@ -524,6 +526,121 @@ private slots:
         QVERIFY2(err.contains(message), qPrintable(err));
         for (const auto& [serial, document] : before)
             QCOMPARE(Stored(serial), document);
+    }
+
+    // A file is checked as it is given, not as the document rebuilt from it:
+    // an unknown word or a value out of its range is refused with the field
+    // and the value, and no device is touched.
+    void fileIsCheckedAsGiven_data() {
+        QTest::addColumn<QByteArray>("change"); // "from|to" in the fleet file
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArray>("secret"); // a value that shows nowhere
+        const auto row = [](const char* name, const QByteArray& change, const QString& message,
+                            const QByteArray& secret = QByteArray()) {
+            QTest::newRow(name) << change << message << secret;
+        };
+        const QString yesNo = QStringLiteral("is not one of YES, NO, written in upper case.");
+        row("encryption mode", "encryption_mode=\"WPA2\"|encryption_mode=\"WAP2\"",
+            "NETWORK_SECURITY encryption_mode \"WAP2\" is not one of OPEN, WEP64, WEP128, WPA, "
+            "WPA2.");
+        row("channel above 14", "channel=\"11\"|channel=\"15\"",
+            "NETWORK channel \"15\" is not a channel from 1 to 14.");
+        row("channel of letters", "channel=\"11\"|channel=\"abc\"",
+            "NETWORK channel \"abc\" is not a channel from 1 to 14.");
+        row("channel with a leading zero", "channel=\"11\"|channel=\"07\"",
+            "NETWORK channel \"07\" is not a channel from 1 to 14.");
+        row("region", "regulatory_domain=\"EUROPE_ETSI\"|regulatory_domain=\"MARS\"",
+            "REGION_SETTINGS regulatory_domain \"MARS\" is not one of JAPAN_TELEC, EUROPE_ETSI, "
+            "NORTH_AMERICA_FCC, WORLD, CHINA_MII.");
+        row("access level", "level=\"PUBLIC\"|level=\"NOPE\"",
+            "DEVICE_ACCESS level \"NOPE\" is not one of PUBLIC, PROTECTED, PRIVATE.");
+        row("format version", "<VERSION>4.3<|<VERSION>9.9<",
+            "VERSION \"9.9\" is not the format's version 4.3.");
+        row("no format version", "<VERSION>4.3</VERSION>|",
+            "VERSION is missing; the format's version is 4.3.");
+        row("product family", "<PRODUCTFAMILY>corvane<|<PRODUCTFAMILY>mars<",
+            "PRODUCTFAMILY \"mars\" is not one of corvane, tessel.");
+        row("operation mode", "operation_mode=\"INFRASTRUCTURE\"|operation_mode=\"INFRA\"",
+            "NETWORK operation_mode \"INFRA\" is not one of ADHOC, INFRASTRUCTURE, ANY.");
+        row("Boolean in lower case", "search_all_channels=\"YES\"|search_all_channels=\"no\"",
+            "NETWORK search_all_channels \"no\" " + yesNo);
+        row("address type", "address_type=\"DHCP\"|address_type=\"DCHP\"",
+            "NETWORK address_type \"DCHP\" is not one of DHCP, STATIC.");
+        row("address out of range", "device_gateway=\"0.0.0.0\"|device_gateway=\"192.168.1.300\"",
+            "NETWORK device_gateway \"192.168.1.300\" is not an IPv4 address such as "
+            "192.168.1.20.");
+        row("port out of range", "port=\"11416\"|port=\"99999\"",
+            "NETWORK port \"99999\" is not a number from 1 to 65535.");
+        row("port in hexadecimal", "port=\"11416\"|port=\"0x2c98\"",
+            "NETWORK port \"0x2c98\" is not a number from 1 to 65535.");
+        row("MTU out of range", "mtu=\"1492\"|mtu=\"9000\"",
+            "NETWORK mtu \"9000\" is not a number from 68 to 1500.");
+        row("cipher", "group_encryption=\"AES\"|group_encryption=\"AES256\"",
+            "NETWORK_SECURITY/WPA_WPA2 group_encryption \"AES256\" is not one of TKIP, AES.");
+        row("protection", "protected=\"NO\"|protected=\"MAYBE\"",
+            "CONFIG_PROTECTION protected \"MAYBE\" " + yesNo);
+        row("CAN encryption type", "type=\"NONE\"|type=\"none\"",
+            "TRAFFIC_ENCRYPTION type \"none\" is not one of RC4, NONE, written in upper case.");
+        row("web server flag", "debug_commands=\"NO\"|debug_commands=\"TRUE\"",
+            "WEBSERVER debug_commands \"TRUE\" " + yesNo);
+        row("WEP active key", "<WPA_WPA2 |<WEP64_WEP128 active_key=\"5\"/><WPA_WPA2 ",
+            "NETWORK_SECURITY/WEP64_WEP128 active_key \"5\" is not a key number from 1 to 4.");
+        row("WEP authentication",
+            "<WPA_WPA2 |<WEP64_WEP128 authentication_type=\"KERBEROS\"/><WPA_WPA2 ",
+            "NETWORK_SECURITY/WEP64_WEP128 authentication_type \"KERBEROS\" is not one of OPEN, "
+            "SHARED_KEY, UPPER_LEVEL, LEAP, WPA_WPA2_PSK.");
+        const QByteArray ssid(33, 's');
+        row("SSID too long", "ssid=\"Bench 12\"|ssid=\"" + ssid + '"',
+            QStringLiteral("NETWORK ssid \"%1\" is longer than 32 characters.")
+                .arg(QLatin1String(ssid)));
+        const QByteArray host(32, 'h');
+        row("host name too long", "host_name=\"corvane-10001\"|host_name=\"" + host + '"',
+            QStringLiteral("NETWORK host_name \"%1\" is longer than 31 characters.")
+                .arg(QLatin1String(host)));
+        row("connection password too long",
+            "level=\"PUBLIC\"|level=\"PUBLIC\" password=\"" + QByteArray(32, 'p') + '"',
+            "DEVICE_ACCESS password is longer than 31 characters.", QByteArray(32, 'p'));
+        row("unknown attribute", "channel=\"11\"|chanel=\"11\"",
+            "NETWORK chanel is not an attribute the format knows.");
+        row("misspelt secret", "protected=\"NO\"|protected=\"NO\" pasword=\"hunter2-bench\"",
+            "CONFIG_PROTECTION pasword is not an attribute the format knows.", "hunter2-bench");
+        row("unknown element", "<PROFILE_INFO |<PROFILES name=\"x\"/><PROFILE_INFO ",
+            "PROFILES is not an element the format knows.");
+        row("element given twice",
+            "</NORVEL>|<NETWORK_SECURITY encryption_mode=\"OPEN\"/></NORVEL>",
+            "NETWORK_SECURITY is given more than once; a device reads only the first.");
+        row("control characters in a value",
+            "encryption_mode=\"WPA2\"|encryption_mode=\"WPA2&#x9b;2J&#10;\"",
+            "NETWORK_SECURITY encryption_mode \"WPA2\\x9b2J\\x0a\" is not one of OPEN, WEP64, "
+            "WEP128, WPA, WPA2.");
+    }
+    void fileIsCheckedAsGiven() {
+        QFETCH(QByteArray, change);
+        QFETCH(QString, message);
+        QFETCH(QByteArray, secret);
+        QByteArray text = Read(FleetFile());
+        const QList<QByteArray> parts = change.split('|');
+        QVERIFY2(text.contains(parts[0]), parts[0].constData());
+        text.replace(parts[0], parts[1]);
+        const QString file = File(QStringLiteral("typo.xml"), text);
+        std::map<std::uint32_t, QByteArray> before;
+        for (std::uint32_t serial : {10001u, 10004u, 10009u})
+            before[serial] = Stored(serial);
+        for (const QString& command : {QStringLiteral("apply"), QStringLiteral("diff")}) {
+            const TRun run = Run({command, file, QStringLiteral("10001"), QStringLiteral("10004"),
+                                  QStringLiteral("10009")});
+            QCOMPARE(run.Code, int(ExitUsage));
+            QVERIFY(run.Out.isEmpty());
+            QVERIFY2(run.Err.contains(QStringLiteral("  ") + message),
+                     qPrintable(run.Err.join(QLatin1Char('\n'))));
+            QVERIFY(!HasControlCharacters(run.Err));
+            if (!secret.isEmpty())
+                QVERIFY(
+                    !(run.Err + unowned).join(QLatin1Char(' ')).contains(QLatin1String(secret)));
+        }
+        for (const auto& [serial, document] : before)
+            QCOMPARE(Stored(serial), document);
+        QVERIFY(Versions(10001).isEmpty());
     }
 
     // Every wireless device at four at a time; one is unplugged while it is

@@ -349,6 +349,78 @@ private slots:
         QCOMPARE(ssid->text(), QStringLiteral("Yard-8"));
         qputenv("HOME", home);
     }
+
+    // A file that says what the format does not know is refused, with what
+    // it says, and the editor stays as the user left it: the review lists
+    // the user's own edit alone.
+    void loadingAFileOfUnknownWordsChangesNothing_data() {
+        QTest::addColumn<QByteArray>("from"); // in the device's document
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("encryption mode")
+            << QByteArray("encryption_mode=\"WPA2\"") << QByteArray("encryption_mode=\"WAP2\"")
+            << QStringLiteral("NETWORK_SECURITY encryption_mode \"WAP2\" is not one of OPEN, "
+                              "WEP64, WEP128, WPA, WPA2.");
+        QTest::newRow("channel") << QByteArray("channel=\"6\"") << QByteArray("channel=\"15\"")
+                                 << QStringLiteral("NETWORK channel \"15\" is not a channel from 1 "
+                                                   "to 14.");
+        QTest::newRow("format version")
+            << QByteArray("<VERSION>4.3<") << QByteArray("<VERSION>9.9<")
+            << QStringLiteral("VERSION \"9.9\" is not the format's version 4.3.");
+    }
+    void loadingAFileOfUnknownWordsChangesNothing() {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, message);
+        TUser user;
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword));
+        QTemporaryDir folder;
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(folder.path()));
+        const auto restoreHome = qScopeGuard([&home] { qputenv("HOME", home); });
+
+        // The settings saved, and the file then edited with a slip.
+        user.ShowPage(QStringLiteral("TabSheetSettings"));
+        user.WhenDialog(QStringLiteral("SaveSettingsDlg"), [&](QDialog* dialog) {
+            TUser::ChooseFile(dialog, QStringLiteral("typo"));
+        });
+        TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonSaveToFile")));
+        QFile file(folder.filePath(QStringLiteral("typo.xml")));
+        QVERIFY(TUser::WaitUntil([&] { return file.exists(); }));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        QVERIFY2(text.contains(from), text.constData());
+        text.replace(from, to);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+
+        user.ShowPage(QStringLiteral("TabSheetConfigure"));
+        auto* ssid = user.Find<QLineEdit>(QStringLiteral("SSIDEdit"));
+        const QString oldSsid = ssid->text();
+        TUser::Type(ssid, QStringLiteral("Yard-8"));
+        user.ShowPage(QStringLiteral("TabSheetSettings"));
+        user.WhenDialog(QStringLiteral("LoadSettingsDlg"), [&](QDialog* dialog) {
+            TUser::ChooseFile(dialog, QStringLiteral("typo.xml"));
+        });
+        TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonLoadFromFile")));
+        QVERIFY(TUser::WaitUntil(
+            [&] { return user.Box(QStringLiteral("typo.xml cannot be loaded")).has_value(); }));
+        const QString shown = user.Box(QStringLiteral("typo.xml cannot be loaded"))->text;
+        QVERIFY2(shown.contains(message) &&
+                     shown.endsWith(QStringLiteral("The settings were not changed.")),
+                 qPrintable(shown));
+
+        TRows reviewed;
+        user.WhenDialog(QStringLiteral("ReviewChangesDlg"), [&](QDialog* dialog) {
+            reviewed = Rows(dialog->findChild<QTreeWidget*>(QStringLiteral("ChangesList")));
+            TUser::Click(Child(dialog, "CloseBtn"));
+        });
+        user.ClickWhenEnabled(QStringLiteral("ReviewChangesBtn"));
+        QVERIFY(TUser::WaitUntil([&] { return !reviewed.isEmpty(); }));
+        QCOMPARE(reviewed, TRows({{QStringLiteral("SSID"), oldSsid, QStringLiteral("Yard-8")}}));
+    }
 };
 
 int main(int argc, char** argv) {
