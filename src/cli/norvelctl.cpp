@@ -282,6 +282,63 @@ TApplySettings PlanApply(TJob& job, const TrevAviXML& file, bool withIdentity) {
     return apply;
 }
 
+// The product family that a device's documents name, as the writer names
+// it; empty for a product number of another maker, which names none.
+QString DeviceFamily(const TVelm& device) {
+    if (device.EanHigh != MakerEanHigh)
+        return QString();
+    return QLatin1String(ProductGroup(device.EanLow) == GroupD ? CD::FamilyEthernet
+                                                               : CD::FamilyWireless);
+}
+
+// What keeps a device from taking the settings that applying the file
+// writes to it: a file of another product family, then the window's check
+// and the device library's verdict on the very document this device would be
+// written. apply refuses on it before it writes, and diff and --dry-run tell
+// the same. Empty when the device would take them.
+QString RefusalOnDevice(TJob& job, const TrevAviXML& file, const TApplySettings& apply) {
+    const TVelm& device = job.Service().Device();
+    const QString family = DeviceFamily(device);
+    if (!family.isEmpty() && file.ProductFamily() != family) {
+        const QString fileFamily =
+            file.ProductFamily().isEmpty()
+                ? QStringLiteral("the file names no product family")
+                : QStringLiteral("the file is for the %1 family").arg(file.ProductFamily());
+        return QStringLiteral("%1; the device (%2) is of the %3 family")
+            .arg(fileFamily, ProductName(device.EanLow), family);
+    }
+    TVelm written = device;
+    written.Password = apply.DevicePassword;
+    QStringList html;
+    const QByteArray text = BuildCheckedDocument(apply.Settings, written, html);
+    if (!html.isEmpty()) {
+        QStringList lines = PlainLines(html);
+        // The rules that failed, without the check's heading and closing line.
+        if (lines.size() > 2)
+            lines = lines.mid(1, lines.size() - 2);
+        return QStringLiteral("the settings for this device do not pass the check: ") +
+               lines.join(QLatin1Char(' '));
+    }
+    if (text.isEmpty())
+        return QStringLiteral("the settings could not be made into a configuration document");
+    std::vector<char> reason(4096, '\0');
+    if (RemoteLib.nvrConfigVerifyXml(text.constData(), reason.data(),
+                                     std::int32_t(reason.size())) != 0)
+        return QStringLiteral("the device would refuse the document: ") +
+               FromDeviceText(reason.data(), reason.size());
+    return QString();
+}
+
+// Fails the job for a refusal of RefusalOnDevice: what the file would have
+// changed is not what happens.
+void Refuse(TJob& job, const QString& refusal, bool written) {
+    job.Result().Changes.clear();
+    job.Result().Notes.clear();
+    job.Fail(
+        (written ? QStringLiteral("not written: ") : QStringLiteral("would not be written: ")) +
+        refusal);
+}
+
 class TCommand {
 public:
     TCommand(const TCommandStreams& streams, QCommandLineParser& parser, const TOptions& options)
@@ -758,7 +815,12 @@ int TCommand::Diff(const QStringList& operands) {
     const std::vector<TJobResult> results = RunOn(targets, {}, Jobs(), [&file](TJob& job) {
         if (!job.Connect())
             return;
-        PlanApply(job, file.Reader(), false);
+        const TApplySettings apply = PlanApply(job, file.Reader(), false);
+        if (const QString refusal = RefusalOnDevice(job, file.Reader(), apply);
+            !refusal.isEmpty()) {
+            Refuse(job, refusal, false);
+            return;
+        }
         job.Result().State = TJobResult::TState::Done;
         job.Result().Summary =
             job.Result().Changes.isEmpty()
@@ -810,6 +872,11 @@ int TCommand::Apply(const QStringList& operands) {
                 return;
             const TApplySettings apply = PlanApply(job, file.Reader(), withIdentity);
             TJobResult& result = job.Result();
+            if (const QString refusal = RefusalOnDevice(job, file.Reader(), apply);
+                !refusal.isEmpty()) {
+                Refuse(job, refusal, !dryRun);
+                return;
+            }
             if (dryRun) {
                 result.State = TJobResult::TState::Done;
                 result.Summary =

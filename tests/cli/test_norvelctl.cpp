@@ -821,6 +821,90 @@ private slots:
         QVERIFY(Versions(10001).isEmpty());
     }
 
+    // diff, --dry-run and apply check each device alike and say the same of
+    // it: a document of another product family, or settings that do not pass
+    // for the device (which keeps its own address), are not written.
+    void eachDeviceIsCheckedAsApplyChecksIt_data() {
+        QTest::addColumn<QString>("source"); // the device whose export the file is
+        QTest::addColumn<uint>("serial");    // the device it is applied to
+        QTest::addColumn<bool>("ownStaticAddressUnset");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("Ethernet document on a wireless device")
+            << QStringLiteral("10005") << 10001u << false
+            << QStringLiteral("the file is for the tessel family; the device (Norvel Corvane "
+                              "Plus) is of the corvane family");
+        QTest::newRow("wireless document on an Ethernet device")
+            << QStringLiteral("10001") << 10005u << false
+            << QStringLiteral("the file is for the corvane family; the device (Norvel Tessel "
+                              "Light HS) is of the tessel family");
+        QTest::newRow("the device's own static address")
+            << QStringLiteral("10001") << 10001u << true
+            << QStringLiteral("the settings for this device do not pass the check: The Static IP "
+                              "number appears to be incorrect (Network Tab). The Static netmask "
+                              "appears to be incorrect (Network Tab).");
+    }
+    void eachDeviceIsCheckedAsApplyChecksIt() {
+        QFETCH(QString, source);
+        QFETCH(uint, serial);
+        QFETCH(bool, ownStaticAddressUnset);
+        QFETCH(QString, reason);
+        const QString file = File(QStringLiteral("source.xml"));
+        QCOMPARE(Run({QStringLiteral("export"), source, file}).Code, int(ExitDone));
+        if (ownStaticAddressUnset)
+            home->ChangeDevice(serial, [](Devsim::TDevice& device) {
+                QByteArray text = QByteArray::fromStdString(device.Document);
+                text.replace("address_type=\"DHCP\"", "address_type=\"STATIC\"");
+                device.StoreDocument(text.toStdString());
+            });
+        const QByteArray before = Stored(serial);
+        const QString device = QString::number(serial);
+        const QString json = QStringLiteral("--json");
+        for (const QStringList& arguments :
+             {QStringList{QStringLiteral("diff"), file, device, json},
+              QStringList{QStringLiteral("apply"), file, device, json, QStringLiteral("--dry-run")},
+              QStringList{QStringLiteral("apply"), file, device, json}}) {
+            const TRun run = Run(arguments);
+            QCOMPARE(run.Code, int(ExitFailed));
+            const QJsonObject result = run.Device(int(serial));
+            QCOMPARE(result.value(QStringLiteral("outcome")).toString(), QStringLiteral("failed"));
+            const bool writes = arguments.size() == 4 && arguments[0] == QLatin1String("apply");
+            QCOMPARE(result.value(QStringLiteral("summary")).toString(),
+                     (writes ? QStringLiteral("not written: ")
+                             : QStringLiteral("would not be written: ")) +
+                         reason);
+            QCOMPARE(result.value(QStringLiteral("changes")).toArray(), QJsonArray());
+        }
+        QCOMPARE(Stored(serial), before);
+        QVERIFY(Versions(serial).isEmpty());
+    }
+
+    // A wireless document for every device: the Ethernet devices are refused
+    // with the reason and keep what they hold, the others are written.
+    void applyAllLeavesTheOtherFamilyAlone() {
+        const QString file = FleetFile();
+        QVERIFY(!file.isEmpty());
+        qputenv("NORVEL_PASSWORD", "norvel");
+        const QByteArray tessel = Stored(10005);
+        const TRun run =
+            Run({QStringLiteral("apply"), file, QStringLiteral("--all"), QStringLiteral("--json")});
+        QCOMPARE(run.Code, int(ExitFailed));
+        for (const int serial : {10003, 10005}) {
+            const QJsonObject device = run.Device(serial);
+            QCOMPARE(device.value(QStringLiteral("outcome")).toString(), QStringLiteral("failed"));
+            QVERIFY2(device.value(QStringLiteral("summary"))
+                         .toString()
+                         .contains(QRegularExpression(QStringLiteral(
+                             "^not written: the file is for the corvane family; the device "
+                             "\\(Norvel Tes[^)]+\\) is of the tessel family$"))),
+                     qPrintable(device.value(QStringLiteral("summary")).toString()));
+        }
+        QCOMPARE(Stored(10005), tessel);
+        QCOMPARE(home->Device(10003).Area, Devsim::TAreaState::Blank);
+        QCOMPARE(run.Device(10001).value(QStringLiteral("outcome")).toString(),
+                 QStringLiteral("done"));
+        QCOMPARE(Value(Attributes(Stored(10001)), "NETWORK/ssid"), QStringLiteral("Bench 12"));
+    }
+
     void deviceOpenInTheWindowIsLeftAlone() {
         const QString file = FleetFile();
         QVERIFY(!file.isEmpty());
