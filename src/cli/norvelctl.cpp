@@ -153,6 +153,32 @@ QString JsonText(const QJsonObject& object) {
     return shown;
 }
 
+// The one object of a run that ended before any device could be reported:
+// a usage error, a file that does not pass, no device matched. The command
+// is null when none was given.
+QJsonObject EndedRun(const QString& command, int code, const QString& error,
+                     const QStringList& problems = {}) {
+    QJsonObject run{{QStringLiteral("command"),
+                     command.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(command)},
+                    {QStringLiteral("exit_code"), code},
+                    {QStringLiteral("error"), error},
+                    {QStringLiteral("devices"), QJsonArray()}};
+    if (!problems.isEmpty())
+        run.insert(QStringLiteral("problems"), Strings(problems));
+    return run;
+}
+
+// --json as the parser finds it, for arguments that it refused.
+bool AsksForJson(const QStringList& arguments) {
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument == QLatin1String("--json") || argument == QLatin1String("-json"))
+            return true;
+    }
+    return false;
+}
+
 // A configuration file, read and checked before any device is touched.
 class TConfigFile {
 public:
@@ -370,7 +396,10 @@ private:
     void Err(const QString& line) const { FStreams.Err(EscapeControls(line)); }
     void OutJson(const QJsonObject& object) const { FStreams.Out(JsonText(object)); }
     bool Json() const { return FParser.isSet(FOptions.Json); }
-    bool Load(const QString& path, TConfigFile& file, bool withIdentity);
+    bool Load(const QString& command, const QString& path, TConfigFile& file, bool withIdentity);
+    // A run that ends before any device is reported.
+    int End(const QString& command, int code, const QString& error,
+            const QStringList& problems = {}) const;
 
     const TCommandStreams& FStreams;
     QCommandLineParser& FParser;
@@ -404,14 +433,25 @@ std::vector<TJobResult> TCommand::RunOn(const std::vector<TTarget>& targets,
         targets, FPasswords, answers, jobs, [this](const QString& line) { Progress(line); }, work);
 }
 
-bool TCommand::Load(const QString& path, TConfigFile& file, bool withIdentity) {
+bool TCommand::Load(const QString& command, const QString& path, TConfigFile& file,
+                    bool withIdentity) {
     QStringList problems;
     if (file.Load(path, problems) && file.Check(withIdentity, problems))
         return true;
-    Err(QStringLiteral("norvelctl: %1 cannot be applied; nothing was written.").arg(path));
+    End(command, ExitUsage,
+        QStringLiteral("%1 cannot be applied; nothing was written.").arg(EscapeControls(path)),
+        problems);
+    return false;
+}
+
+int TCommand::End(const QString& command, int code, const QString& error,
+                  const QStringList& problems) const {
+    Err(QStringLiteral("norvelctl: ") + error);
     for (const QString& problem : problems)
         Err(QStringLiteral("  ") + problem);
-    return false;
+    if (Json())
+        OutJson(EndedRun(command, code, error, problems));
+    return code;
 }
 
 int TCommand::Report(const QString& command, const std::vector<TJobResult>& results,
@@ -579,11 +619,14 @@ int TCommand::List() {
             devices[known->second] = device;
             continue;
         }
-        devices.append(QJsonObject{{QStringLiteral("serial"), qint64(record.SerialNumber())},
-                                   {QStringLiteral("product"), ProductName(record.EanLow())},
-                                   {QStringLiteral("ean"), EanText(MakerEanHigh, record.EanLow())},
-                                   {QStringLiteral("reached"), QJsonArray{lan}},
-                                   {QStringLiteral("usage"), usage}});
+        devices.append(QJsonObject{
+            {QStringLiteral("serial"), qint64(record.SerialNumber())},
+            {QStringLiteral("product"), ProductName(record.EanLow())},
+            {QStringLiteral("ean"), EanText(MakerEanHigh, record.EanLow())},
+            {QStringLiteral("reached"), QJsonArray{lan}},
+            {QStringLiteral("usage"), usage},
+            {QStringLiteral("not_opened"), QStringLiteral("it is only on the LAN; list does not "
+                                                          "connect to it")}});
     }
 
     const int code = devices.isEmpty() ? ExitNoDevice : ExitDone;
@@ -808,7 +851,7 @@ int TCommand::Diff(const QStringList& operands) {
     if (operands.size() < 2)
         throw TUsageError{QStringLiteral("diff takes a file and serial numbers.")};
     TConfigFile file;
-    if (!Load(operands[0], file, false))
+    if (!Load(QStringLiteral("diff"), operands[0], file, false))
         return ExitUsage;
     TTargetFinder finder(FAnyDevice);
     const std::vector<TTarget> targets = finder.Find(ParseSerials(operands.mid(1)));
@@ -856,16 +899,14 @@ int TCommand::Apply(const QStringList& operands) {
                                          "would get the same name and address.")};
     const int jobs = Jobs();
     TConfigFile file;
-    if (!Load(operands[0], file, withIdentity))
+    if (!Load(QStringLiteral("apply"), operands[0], file, withIdentity))
         return ExitUsage;
 
     TTargetFinder finder(FAnyDevice);
     const std::vector<TTarget> targets = all ? finder.All(FParser.value(FOptions.Product))
                                              : finder.Find(ParseSerials(operands.mid(1)));
-    if (targets.empty()) {
-        Err(QStringLiteral("norvelctl: no device matched."));
-        return ExitNoDevice;
-    }
+    if (targets.empty())
+        return End(QStringLiteral("apply"), ExitNoDevice, QStringLiteral("no device matched."));
     const std::vector<TJobResult> results =
         RunOn(targets, {}, jobs, [&file, withIdentity, dryRun](TJob& job) {
             if (!job.Connect())
@@ -1147,10 +1188,19 @@ int RunNorvelctl(const QStringList& arguments, const TCommandStreams& streams) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions(options.AllOptions());
-    const auto usageError = [&](const QString& message) {
+    // With --json every run writes its one object, a refused one too.
+    bool json = AsksForJson(arguments);
+    QString command;
+    const auto ended = [&](int code, const QString& message) {
         streams.Err(EscapeControls(QStringLiteral("norvelctl: ") + message));
-        streams.Err(QStringLiteral("Try \"norvelctl --help\"."));
-        return int(ExitUsage);
+        if (code == ExitUsage)
+            streams.Err(QStringLiteral("Try \"norvelctl --help\"."));
+        if (json)
+            streams.Out(JsonText(EndedRun(command, code, message)));
+        return code;
+    };
+    const auto usageError = [&](const QString& message) {
+        return ended(ExitUsage, message);
     };
     // A password on the command line is seen by every user of the machine.
     for (const QString& argument : arguments)
@@ -1160,6 +1210,7 @@ int RunNorvelctl(const QStringList& arguments, const TCommandStreams& streams) {
                                              "--password-file or NORVEL_PASSWORD."));
     if (!parser.parse(QStringList{QStringLiteral("norvelctl")} + arguments))
         return usageError(parser.errorText());
+    json = parser.isSet(options.Json);
     if (parser.isSet(options.Help)) {
         for (const QString& line : NorvelctlUsage().split(QLatin1Char('\n')))
             streams.Out(line);
@@ -1168,7 +1219,7 @@ int RunNorvelctl(const QStringList& arguments, const TCommandStreams& streams) {
     QStringList operands = parser.positionalArguments();
     if (operands.isEmpty())
         return usageError(QStringLiteral("no command given."));
-    const QString command = operands.takeFirst();
+    command = operands.takeFirst();
     const auto taken = CommandOptions().find(command);
     if (taken == CommandOptions().end())
         return usageError(QStringLiteral("unknown command \"%1\".").arg(command));
@@ -1206,8 +1257,6 @@ int RunNorvelctl(const QStringList& arguments, const TCommandStreams& streams) {
     } catch (const TUsageError& error) {
         return usageError(error.Message);
     } catch (const std::exception& error) {
-        streams.Err(
-            EscapeControls(QStringLiteral("norvelctl: ") + QString::fromUtf8(error.what())));
-        return ExitFailed;
+        return ended(ExitFailed, QString::fromUtf8(error.what()));
     }
 }

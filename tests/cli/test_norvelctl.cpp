@@ -249,6 +249,80 @@ private slots:
         QCOMPARE(Stored(10001), before);
     }
 
+    // With --json every run writes one object, a run that ends before any
+    // device too.
+    void jsonOnEveryExit_data() {
+        QTest::addColumn<QStringList>("arguments"); // FLEET: a good file, BAD: a refused one
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QJsonValue>("command");
+        QTest::addColumn<QString>("error");
+        const QString json = QStringLiteral("--json");
+        const QJsonValue none(QJsonValue::Null);
+        QTest::newRow("no command")
+            << QStringList{json} << int(ExitUsage) << none << "no command given";
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("list"), QStringLiteral("--frob"), json} << int(ExitUsage)
+            << none << "frob";
+        QTest::newRow("option of another command")
+            << QStringList{QStringLiteral("list"), QStringLiteral("--yes"), json} << int(ExitUsage)
+            << QJsonValue(QStringLiteral("list")) << "list does not take --yes";
+        QTest::newRow("malformed product")
+            << QStringList{QStringLiteral("apply"),    QStringLiteral("FLEET"),
+                           QStringLiteral("--all"),    QStringLiteral("--product"),
+                           QStringLiteral("20-55510"), json}
+            << int(ExitUsage) << QJsonValue(QStringLiteral("apply"))
+            << "--product takes a product number";
+        QTest::newRow("refused file") << QStringList{QStringLiteral("apply"), QStringLiteral("BAD"),
+                                                     QStringLiteral("10001"), json}
+                                      << int(ExitUsage) << QJsonValue(QStringLiteral("apply"))
+                                      << "cannot be applied; nothing was written.";
+        QTest::newRow("refused file to compare")
+            << QStringList{QStringLiteral("diff"), QStringLiteral("BAD"), QStringLiteral("10001"),
+                           json}
+            << int(ExitUsage) << QJsonValue(QStringLiteral("diff"))
+            << "cannot be applied; nothing was written.";
+        QTest::newRow("no device of the product")
+            << QStringList{QStringLiteral("apply"),
+                           QStringLiteral("FLEET"),
+                           QStringLiteral("--all"),
+                           QStringLiteral("--product"),
+                           QStringLiteral("20-55510-00107-6"),
+                           json}
+            << int(ExitNoDevice) << QJsonValue(QStringLiteral("apply")) << "no device matched.";
+    }
+    void jsonOnEveryExit() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QJsonValue, command);
+        QFETCH(QString, error);
+        const QString fleet = FleetFile();
+        QVERIFY(!fleet.isEmpty());
+        QByteArray bad = Read(fleet);
+        bad.replace("encryption_mode=\"WPA2\"", "encryption_mode=\"WAP2\"");
+        arguments.replaceInStrings(QRegularExpression(QStringLiteral("^FLEET$")), fleet);
+        arguments.replaceInStrings(QRegularExpression(QStringLiteral("^BAD$")),
+                                   File(QStringLiteral("bad.xml"), bad));
+        const TRun run = Run(arguments);
+        QCOMPARE(run.Code, code);
+        QJsonParseError parsed{};
+        const QJsonDocument document = QJsonDocument::fromJson(run.Text().toUtf8(), &parsed);
+        QVERIFY2(parsed.error == QJsonParseError::NoError && document.isObject(),
+                 qPrintable(run.Text()));
+        const QJsonObject object = document.object();
+        QCOMPARE(object.value(QStringLiteral("exit_code")).toInt(-1), code);
+        QCOMPARE(object.value(QStringLiteral("command")), command);
+        QCOMPARE(object.value(QStringLiteral("devices")), QJsonValue(QJsonArray()));
+        QVERIFY2(object.value(QStringLiteral("error")).toString().contains(error),
+                 qPrintable(run.Text()));
+        // The file's findings, one each.
+        if (arguments.contains(File(QStringLiteral("bad.xml"))))
+            QCOMPARE(object.value(QStringLiteral("problems")).toArray(),
+                     QJsonArray{QStringLiteral("NETWORK_SECURITY encryption_mode \"WAP2\" is not "
+                                               "one of OPEN, WEP64, WEP128, WPA, WPA2.")});
+        // The people reading standard error are told as well.
+        QVERIFY(!run.Err.isEmpty());
+    }
+
     void listShowsTheReachableDevices() {
         TRun run = Run({QStringLiteral("list"), QStringLiteral("--json")});
         QCOMPARE(run.Code, int(ExitDone));
@@ -289,6 +363,18 @@ private slots:
         QVERIFY(run.Device(10013).isEmpty()); // private: never found
         // A device on USB and on the LAN is one device reached two ways.
         QCOMPARE(run.Device(10001).value(QStringLiteral("reached")).toArray().size(), 2);
+        // Each device has its link, or why it was not opened: one that is
+        // only on the LAN too.
+        for (const auto& value : run.Json().value(QStringLiteral("devices")).toArray()) {
+            const QJsonObject device = value.toObject();
+            QVERIFY2(device.contains(QStringLiteral("link")) !=
+                         device.contains(QStringLiteral("not_opened")),
+                     qPrintable(QString::number(device.value(QStringLiteral("serial")).toInt())));
+        }
+        QVERIFY(run.Device(10006)
+                    .value(QStringLiteral("not_opened"))
+                    .toString()
+                    .contains(QStringLiteral("only on the LAN")));
 
         run = Run({QStringLiteral("list")});
         QVERIFY(run.Text().contains(QRegularExpression(
