@@ -480,7 +480,9 @@ int TCommand::Report(const QString& command, const std::vector<TJobResult>& resu
         if (changed && FStreams.OutGone && FStreams.OutGone())
             FStreams.Err(text);
     };
-    const auto tell = [&tellText](const QString& line) { tellText(EscapeControls(line)); };
+    const auto tell = [&tellText](const QString& line) {
+        tellText(EscapeControls(line));
+    };
 
     if (Json()) {
         QJsonArray devices;
