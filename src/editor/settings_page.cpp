@@ -40,7 +40,7 @@ TSettingsPage::TSettingsPage(QWidget* parent) : QWidget(parent) {
                                  "GBConfigurationFiles");
     ButtonHistory = Named(new QPushButton(QStringLiteral("&History...")), "ButtonHistory");
     ButtonSaveToFile =
-        Named(new QPushButton(QStringLiteral("&Save to File...")), "ButtonSaveToFile");
+        Named(new QPushButton(QStringLiteral("Save to &File...")), "ButtonSaveToFile");
     CheckBoxIncludeSecrets = Named(new QCheckBox(QStringLiteral("Include passwords and &keys")),
                                    "CheckBoxIncludeSecrets");
     ButtonLoadFromFile =

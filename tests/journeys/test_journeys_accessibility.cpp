@@ -256,6 +256,45 @@ private slots:
             QFAIL(qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
+    // Alt and a tab's underlined letter bring that page to the front from
+    // every page: no control on a page takes a letter that a tab shows.
+    // (Alt+A is both Apply's and the Accessibility tab's: Apply keeps it.)
+    void everyTabAnswersItsAltKeyOnEveryPage() {
+        TUser user;
+        user.WhenDialog(QStringLiteral("SelectDeviceDlg"),
+                        [](QDialog* dialog) { TUser::ChooseDevice(dialog, UsbNoPassword); });
+        user.Start();
+        QVERIFY(TUser::WaitUntil([&] { return user.Connected(); }, Patience));
+        auto* pages = user.Find<QTabWidget>(QStringLiteral("PageControlMain"));
+        // The window manager gives the window the keyboard once the
+        // selection has closed.
+        user.Window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(user.Window()));
+        QStringList faults;
+        for (int from = 0; from < pages->count(); ++from) {
+            for (int to = 0; to < pages->count(); ++to) {
+                const QString caption = pages->tabText(to);
+                const qsizetype mark = caption.indexOf(QLatin1Char('&'));
+                QVERIFY2(mark >= 0 && mark + 1 < caption.size(), qPrintable(caption));
+                const QChar letter = caption.at(mark + 1).toUpper();
+                if (letter == QLatin1Char('A') || from == to)
+                    continue;
+                user.ShowPage(pages->widget(from)->objectName());
+                QWidget* focus = user.Window()->focusWidget();
+                TUser::Press(focus ? focus : pages->tabBar(), Qt::Key_A + (letter.unicode() - 'A'),
+                             Qt::AltModifier);
+                if (pages->currentIndex() != to)
+                    faults << QStringLiteral("Alt+%1 on %2 went to %3, not %4")
+                                  .arg(letter)
+                                  .arg(WithoutMnemonic(pages->tabText(from)),
+                                       WithoutMnemonic(pages->tabText(pages->currentIndex())),
+                                       WithoutMnemonic(caption));
+            }
+        }
+        if (!faults.isEmpty())
+            QFAIL(qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     // Without a mouse: Tab into the key that stands for the device's own
     // one and type a new key. It is the key that gets written.
     void aKeyTypedAfterTabIsWritten() {
