@@ -351,7 +351,7 @@ bool TMainForm::ApplicationEvents1Exception(const std::exception_ptr& exception)
         return true;
     }
     SuspendTimers();
-    if (FactoryReset(TDeviceService::TResetRequest::FromUser)) {
+    if (FactoryReset()) {
         ResumeTimers();
         MessageBox::Show(MessageBox::Kind::Confirmation,
                          QStringLiteral("Device reset, please restart application."),
@@ -373,7 +373,7 @@ void TMainForm::WMFactoryReset() {
         FFactoryResetPending = true;
         return;
     }
-    FactoryReset(TDeviceService::TResetRequest::FromOutside);
+    FactoryReset();
 }
 
 TEditorPages TMainForm::EditorPages() const {

@@ -138,7 +138,7 @@ private:
     bool WriteWith(const std::function<TDeviceService::TWriteOutcome()>& write);
     // What writing the editor's settings would change on the device.
     QList<TFieldChange> PendingChanges() const;
-    bool FactoryReset(TDeviceService::TResetRequest request);
+    bool FactoryReset();
 
     bool OperationRunning() const { return FOperationDepth > 0; }
     // The controls that start a device operation: enabled only while none

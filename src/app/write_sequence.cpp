@@ -33,7 +33,7 @@ void TMainForm::ButtonResetClick() {
         return;
     TDeviceOperation operation(*this);
     SuspendTimers();
-    FactoryReset(TDeviceService::TResetRequest::FromUser);
+    FactoryReset();
     ResumeTimers();
 }
 
@@ -55,9 +55,9 @@ bool TMainForm::WriteWith(const std::function<TDeviceService::TWriteOutcome()>& 
     return outcome.Written;
 }
 
-bool TMainForm::FactoryReset(TDeviceService::TResetRequest request) {
+bool TMainForm::FactoryReset() {
     TDeviceOperation operation(*this);
-    if (FService.FactoryReset(request) != TDeviceService::TResetOutcome::Erased)
+    if (FService.FactoryReset() != TDeviceService::TResetOutcome::Erased)
         return false;
     FillEditor(false);
     SettingsChanged = false;

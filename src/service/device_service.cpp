@@ -597,19 +597,22 @@ std::int32_t TDeviceService::OpenOnItsChannelNow(void (TVelmFlash::*open)(), std
     return WaitForStep(limitMs);
 }
 
-TDeviceService::TResetOutcome TDeviceService::FactoryReset(TResetRequest request) {
+TDeviceService::TResetOutcome TDeviceService::FactoryReset() {
     if (!FSession)
         return TResetOutcome::Declined;
     QObject* owner = FDisplay.BoxOwner();
-    const std::optional<MessageBox::Result> defaultButton =
-        request == TResetRequest::FromOutside ? std::optional(MessageBox::Result::No)
-                                              : std::nullopt;
+    // Enter never erases: No is the default, whoever asked. A device that
+    // was read has what it holds kept in its history before the erase, so
+    // the reset can be undone; one whose password was lost cannot be read.
+    const QString undo = FSessionReady ? QStringLiteral("The current configuration is kept in "
+                                                        "History and can be restored from there.")
+                                       : QStringLiteral("The operation can not be undone.");
     if (MessageBox::Show(MessageBox::Kind::Warning,
                          QStringLiteral("This will erase all settings in the device, including the "
-                                        "password.\rThe operation can not be undone.\rDo you want "
-                                        "to continue?"),
+                                        "password.\r%1\rDo you want to continue?")
+                             .arg(undo),
                          MessageBox::Buttons::YesNo, owner,
-                         defaultButton) != MessageBox::Result::Yes)
+                         MessageBox::Result::No) != MessageBox::Result::Yes)
         return TResetOutcome::Declined;
     MessageBox::Show(MessageBox::Kind::Information,
                      QStringLiteral("The reset operation will commence now. When it is finished, "

@@ -122,14 +122,11 @@ public:
     // configuration was kept first.
     TDeviceHistory& History() { return FHistory; }
 
-    // Who asked for a factory reset: a request from another process, which
-    // the user did not start, does not take Enter for Yes.
-    enum class TResetRequest { FromUser, FromOutside };
     enum class TResetOutcome { Declined, Failed, Erased };
     // Asks, erases the device's parameters and restarts it. After Erased the
     // program ends: the device is gone from it. Failed after an erase whose
     // outcome is not known (the device did not answer).
-    TResetOutcome FactoryReset(TResetRequest request = TResetRequest::FromUser);
+    TResetOutcome FactoryReset();
     // The last factory reset's outcome in a few words when it is worth
     // telling (an erase that answered late, or not at all); empty otherwise.
     QString ResetNote() const { return FResetNote; }

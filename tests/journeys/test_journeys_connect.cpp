@@ -215,6 +215,11 @@ private slots:
         user.Start();
         QVERIFY(TUser::WaitUntil(
             [&] { return user.Box(QStringLiteral("Device reset")).has_value(); }, Patience));
+        // The device could not be read: nothing is kept to undo the reset
+        // with, and Enter does not erase.
+        const MessageBox::TShown question = *user.Box(QStringLiteral("This will erase all"));
+        QCOMPARE(question.defaultButton, std::optional(Result::No));
+        QVERIFY(question.text.contains(QStringLiteral("\rThe operation can not be undone.\r")));
         const MessageBox::TShown done = *user.Box(QStringLiteral("Device reset"));
         QCOMPARE(done.text, QStringLiteral("Device reset, please restart application."));
         QCOMPARE(done.kind, MessageBox::Kind::Confirmation);

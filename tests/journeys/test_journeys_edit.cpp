@@ -461,8 +461,12 @@ private slots:
         TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonReset")));
         QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }, Patience));
         const MessageBox::TShown question = *user.Box(QStringLiteral("This will erase all"));
-        // The user's own request: Enter confirms, as before.
-        QCOMPARE(question.defaultButton, std::nullopt);
+        // Enter never erases; what the device held can be restored.
+        QCOMPARE(question.defaultButton, std::optional(Result::No));
+        QCOMPARE(question.text,
+                 QStringLiteral("This will erase all settings in the device, including the "
+                                "password.\rThe current configuration is kept in History and can "
+                                "be restored from there.\rDo you want to continue?"));
         QCOMPARE(user.World().Device(UsbNoPassword).Area, Devsim::TAreaState::Blank);
     }
 };

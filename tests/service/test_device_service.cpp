@@ -379,8 +379,9 @@ private slots:
         QCOMPARE(
             Boxes(),
             (QStringList{QStringLiteral("This will erase all settings in the device, including "
-                                        "the password.\rThe operation can not be undone.\rDo you "
-                                        "want to continue?"),
+                                        "the password.\rThe current configuration is kept in "
+                                        "History and can be restored from there.\rDo you want to "
+                                        "continue?"),
                          QStringLiteral("The reset operation will commence now. When it is "
                                         "finished, this application will close as you will lose "
                                         "contact with device. ")}));
