@@ -80,6 +80,10 @@ void TMainForm::ConnectAndRead() {
     {
         // Creating the dialog loads the CAN driver library.
         TSelectDeviceDlg selection(FService.Snapshot(), FOptions.AnyDevice, this);
+        if (FLoginRetry) {
+            selection.ReturnToLogin(FLoginRetry->Serial, FLoginRetry->Password);
+            FLoginRetry.reset();
+        }
         if (FOptions.UseChannel == -1) {
             if (ExecDialog(&selection) != QDialog::Accepted ||
                 !selection.GetSelectedDevice(device)) {

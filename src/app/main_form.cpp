@@ -345,8 +345,18 @@ bool TMainForm::ApplicationEvents1Exception(const std::exception_ptr& exception)
     // and its session are gone, and there is nothing left to log in to.
     if (FClosed || FClosePending)
         return true;
-    TWrongPasswordDlg dialog(this);
-    if (ExecDialog(&dialog) != QDialog::Accepted) {
+    // The password can be typed once more where the user typed it: in the
+    // selection's login page, before the device was ever read.
+    const bool canTryAgain = FOptions.UseChannel == -1 && !FService.SessionReady();
+    TWrongPasswordDlg dialog(canTryAgain, this);
+    const int answer = ExecDialog(&dialog);
+    if (answer == TWrongPasswordDlg::TryAgain && canTryAgain) {
+        FLoginRetry = TLoginRetry{FService.Device().SerialNumber, FService.Device().Password};
+        FService.ReleaseSession();
+        QTimer::singleShot(0, this, &TMainForm::ConnectAndRead);
+        return true;
+    }
+    if (answer != QDialog::Accepted) {
         close();
         return true;
     }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -201,4 +202,10 @@ private:
     bool FClosePending = false;
     bool FRemovalPending = false;
     bool FFactoryResetPending = false;
+    // A password that the device refused, to be typed once more.
+    struct TLoginRetry {
+        std::int32_t Serial;
+        QString Password;
+    };
+    std::optional<TLoginRetry> FLoginRetry;
 };

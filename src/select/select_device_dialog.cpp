@@ -274,6 +274,36 @@ void TSelectDeviceDlg::FormShow(bool fromSearchButton) {
         FSnapshot.RemoteDeviceCount = 0;
     }
     RefreshDeviceList();
+    // The probe runs once the dialog is on the screen, as after a click.
+    if (FReturnSerial > 0)
+        QTimer::singleShot(0, this, &TSelectDeviceDlg::ChooseReturningDevice);
+}
+
+void TSelectDeviceDlg::ReturnToLogin(std::int32_t serial, const QString& password) {
+    FReturnSerial = serial;
+    FReturnPassword = password;
+}
+
+void TSelectDeviceDlg::ChooseReturningDevice() {
+    const std::int32_t serial = std::exchange(FReturnSerial, -1);
+    const QString password = std::exchange(FReturnPassword, QString());
+    if (FClosed || Wiz->currentWidget() != DeviceSheet)
+        return;
+    // The device by its serial number, on whatever channel it has now; when
+    // it is gone the user chooses on the device page.
+    for (int index = 0; index < DeviceList->topLevelItemCount(); ++index) {
+        QTreeWidgetItem* row = DeviceList->topLevelItem(index);
+        if (!IsChannelRow(row) || RowSerial(row) != serial)
+            continue;
+        DeviceList->setCurrentItem(row);
+        RunNextStep();
+        if (!FClosed && Wiz->currentWidget() == LoginSheet) {
+            EditPassword->setText(password);
+            EditPassword->selectAll();
+            EditPassword->setFocus();
+        }
+        return;
+    }
 }
 
 bool TSelectDeviceDlg::IsChannelRow(const QTreeWidgetItem* row) {

@@ -97,6 +97,10 @@ public:
     void HelpBtnClick();
     // The Next button's click handling, as if the user had pressed it.
     void RunNextStep();
+    // Once shown, the dialog chooses this device again and, when it still
+    // asks for a password, returns to the login page with the password that
+    // the device refused typed and selected, for the user to type over.
+    void ReturnToLogin(std::int32_t serial, const QString& password);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -115,6 +119,7 @@ private:
     int RowSerial(const QTreeWidgetItem* row) const;
     void RetireProbeSession(std::unique_ptr<TVelmFlash> session);
     void ReleaseIdleProbeSessions(bool waitForAll);
+    void ChooseReturningDevice();
 
     // What Next chose on the device page: the device's serial number and the
     // channel it was chosen by; the probe and the connect sequence take
@@ -133,4 +138,6 @@ private:
     std::vector<std::unique_ptr<TVelmFlash>> FRetiredSessions;
     QTimer* FRetireTimer = nullptr;
     bool FClosed = false;
+    std::int32_t FReturnSerial = -1;
+    QString FReturnPassword;
 };

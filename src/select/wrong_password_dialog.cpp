@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TWrongPasswordDlg::TWrongPasswordDlg(QWidget* parent) : QDialog(parent) {
+TWrongPasswordDlg::TWrongPasswordDlg(bool canTryAgain, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("WrongPasswordDlg"));
     setProperty("HelpTopic", QStringLiteral("troubleshooting.html#password"));
     setWindowTitle(QStringLiteral("Login Failure"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
-    setFixedSize(371, 232);
+    setFixedSize(371, 262);
 
     auto* group = new QGroupBox(QStringLiteral(" Incorrect Password "));
     auto* sorry = new QLabel(QStringLiteral("Sorry, the entered password was not correct."));
@@ -26,11 +26,20 @@ TWrongPasswordDlg::TWrongPasswordDlg(QWidget* parent) : QDialog(parent) {
         QStringLiteral("WARNING.  Clicking Reset Device will clear ALL configuration data. "));
     warning->setWordWrap(true);
     SetTextColor(warning, Qt::red);
+    auto* ends = new QLabel(canTryAgain ? QStringLiteral("Click 'Try Again' to type the password "
+                                                         "once more. 'Cancel' ends the program.")
+                                        : QStringLiteral("'Cancel' ends the program."));
+    ends->setObjectName(QStringLiteral("LabelCancelEnds"));
+    ends->setWordWrap(true);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(sorry);
     groupLayout->addWidget(reset);
     groupLayout->addWidget(warning);
+    groupLayout->addWidget(ends);
 
+    BtnTryAgain = Named(new QPushButton(QStringLiteral("Try Again")), "BtnTryAgain");
+    BtnTryAgain->setAutoDefault(false);
+    BtnTryAgain->setVisible(canTryAgain);
     BtnReset = Named(new QPushButton(QStringLiteral("Reset Device")), "BtnReset");
     CancelButton = Named(new QPushButton(QStringLiteral("Cancel")), "CancelButton");
     // Enter and Esc both press Cancel.
@@ -38,6 +47,7 @@ TWrongPasswordDlg::TWrongPasswordDlg(QWidget* parent) : QDialog(parent) {
     BtnReset->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
+    buttons->addWidget(BtnTryAgain);
     buttons->addWidget(BtnReset);
     buttons->addWidget(CancelButton);
 
@@ -45,8 +55,13 @@ TWrongPasswordDlg::TWrongPasswordDlg(QWidget* parent) : QDialog(parent) {
     layout->addWidget(group);
     layout->addLayout(buttons);
 
+    connect(BtnTryAgain, &QPushButton::clicked, this, &TWrongPasswordDlg::BtnTryAgainClick);
     connect(BtnReset, &QPushButton::clicked, this, &TWrongPasswordDlg::BtnResetClick);
     connect(CancelButton, &QPushButton::clicked, this, &TWrongPasswordDlg::CancelButtonClick);
+}
+
+void TWrongPasswordDlg::BtnTryAgainClick() {
+    done(TryAgain);
 }
 
 void TWrongPasswordDlg::BtnResetClick() {

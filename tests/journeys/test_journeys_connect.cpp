@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
@@ -227,6 +228,42 @@ private slots:
         QCOMPARE(device.Area, Devsim::TAreaState::Blank);
         QVERIFY(device.Password.empty());
         QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }));
+    }
+
+    // Try Again returns to the login page of the same device with the
+    // refused password selected: the right one typed over it logs in.
+    void wrongPasswordThenTryAgain() {
+        TUser user;
+        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [](QDialog* dialog) {
+            TUser::ChooseDevice(dialog, UsbWithPassword);
+            TUser::Type(dialog->findChild<QLineEdit*>(QStringLiteral("EditPassword")),
+                        QStringLiteral("wrong"));
+            TUser::Click(Child(dialog, "NextBtn"));
+        });
+        QString ending;
+        user.WhenDialog(QStringLiteral("WrongPasswordDlg"), [&](QDialog* dialog) {
+            ending = dialog->findChild<QLabel*>(QStringLiteral("LabelCancelEnds"))->text();
+            TUser::Click(Child(dialog, "BtnTryAgain"));
+        });
+        QString shownAgain;
+        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [&](QDialog* dialog) {
+            auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("EditPassword"));
+            QVERIFY(TUser::WaitUntil([&] { return password->isVisible(); }, Patience));
+            shownAgain = password->selectedText();
+            // Typed over the selection, as a user does.
+            QTest::keyClicks(password, QStringLiteral("norvel"));
+            TUser::Press(password, Qt::Key_Return);
+        });
+        user.Start();
+        QVERIFY(TUser::WaitUntil([&] { return user.Connected(); }, Patience));
+        QCOMPARE(shownAgain, QStringLiteral("wrong"));
+        QCOMPARE(user.DialogsShown(),
+                 QStringList({QStringLiteral("SelectDeviceDlg"), QStringLiteral("WrongPasswordDlg"),
+                              QStringLiteral("SelectDeviceDlg")}));
+        QCOMPARE(user.InfoValue(QStringLiteral("Device Serial number")),
+                 QString::number(UsbWithPassword));
+        QVERIFY(ending.contains(QStringLiteral("'Cancel' ends the program.")));
+        QCOMPARE(user.World().Device(UsbWithPassword).Area, Devsim::TAreaState::Document);
     }
 
     void wrongPasswordThenCancel() {

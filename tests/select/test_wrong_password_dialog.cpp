@@ -15,10 +15,11 @@ private slots:
         QTest::newRow("enter") << 2 << int(QDialog::Rejected);
         QTest::newRow("escape") << 3 << int(QDialog::Rejected);
         QTest::newRow("close box") << 4 << int(QDialog::Rejected);
+        QTest::newRow("try again") << 5 << TWrongPasswordDlg::TryAgain;
     }
     void results() {
         QFETCH(int, action);
-        TWrongPasswordDlg dialog;
+        TWrongPasswordDlg dialog(true);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Login Failure"));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -35,6 +36,9 @@ private slots:
             break;
         case 3:
             QTest::keyClick(&dialog, Qt::Key_Escape);
+            break;
+        case 5:
+            QTest::mouseClick(dialog.BtnTryAgain, Qt::LeftButton);
             break;
         default:
             dialog.close();
