@@ -3,14 +3,17 @@
 #include "platform/help.h"
 #include "widgets/named_widget.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -52,11 +55,29 @@ protected:
     }
 };
 
+// Qt announces a plain QWidget as a pane inside some other window, even a
+// top-level one; the help is a window of its own.
+QAccessibleInterface* AccessibleHelpWindow(const QString& className, QObject* object) {
+    if (className != QLatin1String(THelpWindow::staticMetaObject.className()) ||
+        !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
 } // namespace
 
 THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    [[maybe_unused]] static const bool announcedAsWindow = [] {
+        QAccessible::installFactory(AccessibleHelpWindow);
+        return true;
+    }();
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Norvel Remote Device Configuration Help"));
+    // Without a modal dialog to belong to, the help is a top-level window
+    // beside the main window, and Qt would let the program run on while it
+    // shows. It is a companion of the main window, not a window the program
+    // lives for.
+    setAttribute(Qt::WA_QuitOnClose, false);
     HelpContentsBtn = Named(new QPushButton(QStringLiteral("&Contents")), "HelpContentsBtn");
     HelpBackBtn = Named(new QPushButton(QStringLiteral("&Back")), "HelpBackBtn");
     HelpForwardBtn = Named(new QPushButton(QStringLiteral("&Forward")), "HelpForwardBtn");
@@ -64,6 +85,8 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     HelpFindEdit->setAccessibleName(QStringLiteral("Find in topic"));
     HelpFindEdit->setPlaceholderText(QStringLiteral("Find in topic"));
     HelpFindBtn = Named(new QPushButton(QStringLiteral("Find &Next")), "HelpFindBtn");
+    HelpFindResult = Named(new QLabel, "HelpFindResult");
+    HelpFindResult->hide();
     HelpBrowser = Named(new QTextBrowser, "HelpBrowser");
     HelpBrowser->setAccessibleName(QStringLiteral("Help topic"));
     HelpBrowser->setSearchPaths({Platform::HelpFolder()});
@@ -79,6 +102,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     bar->addStretch(1);
     bar->addWidget(HelpFindEdit);
     bar->addWidget(HelpFindBtn);
+    bar->addWidget(HelpFindResult);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(HelpBrowser, 1);
@@ -91,6 +115,18 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(HelpBrowser, &QTextBrowser::forwardAvailable, HelpForwardBtn, &QWidget::setEnabled);
     connect(HelpFindBtn, &QPushButton::clicked, this, &THelpWindow::FindNext);
     connect(HelpFindEdit, &QLineEdit::returnPressed, this, &THelpWindow::FindNext);
+    connect(HelpFindEdit, &QLineEdit::textEdited, this, [this] { ShowFindResult(QString()); });
+
+    // One shortcut for all the keys: two shortcuts on the same key (the
+    // desktop's Close may be Ctrl+W itself) would both stay silent.
+    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        if (!closeKeys.contains(key))
+            closeKeys.append(key);
+    auto* closeShortcut = new QShortcut(this);
+    closeShortcut->setKeys(closeKeys);
+    connect(closeShortcut, &QShortcut::activated, this, &QWidget::close);
     resize(640, 560);
 }
 
@@ -116,10 +152,19 @@ void THelpWindow::FindNext() {
     if (text.isEmpty())
         return;
     // From the top again once the end is reached.
-    if (!HelpBrowser->find(text)) {
+    bool found = HelpBrowser->find(text);
+    if (!found) {
         HelpBrowser->moveCursor(QTextCursor::Start);
-        HelpBrowser->find(text);
+        found = HelpBrowser->find(text);
     }
+    ShowFindResult(found ? QString() : QStringLiteral("Not found"));
+}
+
+void THelpWindow::ShowFindResult(const QString& text) {
+    HelpFindResult->setText(text);
+    HelpFindResult->setVisible(!text.isEmpty());
+    // Read with the find field, where the focus stays.
+    HelpFindEdit->setAccessibleDescription(text);
 }
 
 void InstallHelpWindow() {
