@@ -386,14 +386,32 @@ private slots:
         QVERIFY(!user.Box(QStringLiteral("Device communication failure")).has_value());
     }
 
+    // A close asked while the device opens ends the program once the open
+    // is over, whatever it answered: that a password is needed, or nothing
+    // within the program's wait.
+    void closingWhileTheDeviceOpens_data() {
+        QTest::addColumn<bool>("windowManager");
+        QTest::addColumn<int>("openMs");
+        QTest::newRow("Cancel, the device answers") << false << 4000;
+        QTest::newRow("window manager, the device answers") << true << 4000;
+        QTest::newRow("window manager, the wait runs out") << true << 9000;
+    }
     void closingWhileTheDeviceOpens() {
+        QFETCH(bool, windowManager);
+        QFETCH(int, openMs);
         TUser user;
-        user.World().ChangeDevice(UsbWithPassword, [](Devsim::TDevice& device) {
-            device.Timing[Devsim::TIME_OPEN] = 4000;
+        user.World().ChangeDevice(UsbWithPassword, [openMs](Devsim::TDevice& device) {
+            device.Timing[Devsim::TIME_OPEN] = openMs;
         });
         user.SetTimeScale(0.1);
+        user.SetProgramTimeFactor(10);
         user.WhenTrue([&] { return user.StatusText(1) == QStringLiteral("Opening device..."); },
-                      [&] { user.Window()->close(); });
+                      [&] {
+                          if (windowManager)
+                              TUser::CloseFromWindowManager(user.Window());
+                          else
+                              TUser::Click(user.Find<QWidget>(QStringLiteral("CancelBtn")));
+                      });
         user.Start({UseChannel(UsbWithPassword)});
         QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }, Patience));
         // The open answered that a password is needed; the user has gone.

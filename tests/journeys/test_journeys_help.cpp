@@ -7,7 +7,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,12 +54,6 @@ int RunProgramLoop(const std::function<void()>& action) {
                      [] { QCoreApplication::exit(StillRunning); });
     stillRunning.start(Patience);
     return QApplication::exec();
-}
-
-// The window manager asks the window to close, as its close box does.
-void CloseFromWindowManager(QWidget* window) {
-    QCloseEvent close;
-    QCoreApplication::sendEvent(window->windowHandle(), &close);
 }
 
 } // namespace
@@ -194,7 +187,7 @@ private slots:
             };
         } else if (how == QLatin1String("window manager")) {
             close = [&] {
-                CloseFromWindowManager(user.Window());
+                TUser::CloseFromWindowManager(user.Window());
             };
         } else if (how == QLatin1String("OK after a write")) {
             user.ShowPage(QStringLiteral("TabSheetNetwork"));

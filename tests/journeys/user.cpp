@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 namespace {
 
@@ -248,6 +250,11 @@ void TUser::Type(QLineEdit* edit, const QString& text) {
 
 void TUser::Press(QWidget* widget, int key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(widget, Qt::Key(key), modifiers);
+}
+
+void TUser::CloseFromWindowManager(QWidget* window) {
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window->windowHandle(), &close);
 }
 
 void TUser::ShowPage(const QString& sheetName) {

@@ -105,6 +105,9 @@ public:
     // selected, the new text typed over it.
     static void Type(QLineEdit* edit, const QString& text);
     static void Press(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // The window manager asks the window to close, as its close box or
+    // Alt+F4 does: the request goes to the window's native window.
+    static void CloseFromWindowManager(QWidget* window);
     // Brings a page of the main window to the front by clicking its tab.
     void ShowPage(const QString& sheetName);
     // Chooses an item of a combo box with the keyboard.
