@@ -69,6 +69,32 @@ QString OneLine(const QString& text) {
     return line.simplified();
 }
 
+// The rules that the product number alone decides, for a device on a channel
+// and for one that discovery found: no connection is asked for a device that
+// would be refused once it is connected.
+QString ProductRefusal(std::uint32_t eanHigh, std::uint32_t eanLow, bool remote, bool anyDevice) {
+    if (!IsListedProduct(eanHigh, eanLow, anyDevice))
+        return QStringLiteral("its product number %1 is not one this program knows; "
+                              "--any-device takes it")
+            .arg(EanText(eanHigh, eanLow));
+    if (remote && eanLow == EanHallgardLink3)
+        return QStringLiteral("Hallgard Link3 is not allowed to set parameters remotely");
+    return QString();
+}
+
+// Why the selection's rules refuse the device on a channel; empty when none
+// does.
+QString RefusalOf(const TChannelFacts& facts, const TVelm& device, bool anyDevice) {
+    if (QString refusal = ProductRefusal(facts.EanHigh, facts.EanLow, facts.IsRemote(), anyDevice);
+        !refusal.isEmpty())
+        return refusal;
+    // The window lists no hardware type 48 device and takes one only when its
+    // channel is named, after this check: here its serial number names it.
+    if (device.HWType == HwTypeLegacy && TDeviceService::FirmwareTooOld(device))
+        return QStringLiteral("firmware %1 is too old").arg(FirmwareText(device));
+    return QString();
+}
+
 } // namespace
 
 TTargetFinder::~TTargetFinder() {
@@ -100,37 +126,47 @@ void TTargetFinder::Discover() {
     DiscoverDevices(FSnapshot);
 }
 
-TTarget TTargetFinder::FromChannel(std::int32_t channel) {
+std::vector<TChannelFacts> DeviceChannels() {
+    std::vector<TChannelFacts> devices;
+    const std::int32_t channels = ChannelCount();
+    for (std::int32_t channel = 0; channel < channels; ++channel) {
+        TChannelFacts facts = ReadChannelFacts(channel);
+        if (facts.ChannelOnCard == 0 && CardTypeOf(facts.HardwareType) &&
+            facts.EanHigh == MakerEanHigh)
+            devices.push_back(std::move(facts));
+    }
+    return devices;
+}
+
+TTarget TTargetFinder::FromChannel(const TChannelFacts& facts, bool anyDevice) {
     TTarget target;
-    const std::optional<TVelm> device = ReadChannelDevice(channel);
+    target.Serial = facts.SerialNumber;
+    const std::optional<TVelm> device = ReadChannelDevice(facts.Channel);
     if (!device) {
         target.Problem = QStringLiteral("its channel cannot be used");
         return target;
     }
     target.Serial = std::uint32_t(device->SerialNumber);
     target.Device = device;
-    // The selection's rules: a Hallgard Link3 only by USB.
-    if (ReadChannelFacts(channel).IsRemote() && device->EanLow == EanHallgardLink3)
-        target.Problem = QStringLiteral("Hallgard Link3 is not allowed to set parameters remotely");
-    else if (device->HWType == HwTypeLegacy && TDeviceService::FirmwareTooOld(*device))
-        target.Problem = QStringLiteral("its firmware is too old for this program");
+    target.Problem = RefusalOf(facts, *device, anyDevice);
+    target.Refused = !target.Problem.isEmpty();
     return target;
 }
 
 std::vector<TTarget> TTargetFinder::Find(const std::vector<std::uint32_t>& serials) {
     std::vector<TTarget> targets(serials.size());
-    const std::vector<TChannelFacts> channels = ListedChannels(FAnyDevice);
-    const auto channelOf = [](const std::vector<TChannelFacts>& list, std::uint32_t serial) {
+    const std::vector<TChannelFacts> channels = DeviceChannels();
+    const auto channelOf = [](const std::vector<TChannelFacts>& list,
+                              std::uint32_t serial) -> const TChannelFacts* {
         for (const TChannelFacts& facts : list)
             if (facts.SerialNumber == serial)
-                return facts.Channel;
-        return -1;
+                return &facts;
+        return nullptr;
     };
     std::vector<size_t> awaited;
     for (size_t i = 0; i < serials.size(); ++i) {
-        const std::int32_t channel = channelOf(channels, serials[i]);
-        if (channel >= 0) {
-            targets[i] = FromChannel(channel);
+        if (const TChannelFacts* facts = channelOf(channels, serials[i])) {
+            targets[i] = FromChannel(*facts, FAnyDevice);
             continue;
         }
         targets[i].Serial = serials[i];
@@ -142,9 +178,11 @@ std::vector<TTarget> TTargetFinder::Find(const std::vector<std::uint32_t>& seria
             targets[i].Problem = QStringLiteral("no device with this serial number was found");
         } else if (!(record->PresenceFlags() & PRESENCE_ANSWERED)) {
             targets[i].Problem = QStringLiteral("it does not answer on the network");
-        } else if (record->EanLow() == EanHallgardLink3) {
-            targets[i].Problem =
-                QStringLiteral("Hallgard Link3 is not allowed to set parameters remotely");
+        } else if (QString refusal =
+                       ProductRefusal(MakerEanHigh, record->EanLow(), true, FAnyDevice);
+                   !refusal.isEmpty()) {
+            targets[i].Problem = refusal;
+            targets[i].Refused = true;
         } else if (record->UsageState() != USAGE_FREE) {
             targets[i].Problem = QStringLiteral("it is on the network but not free (%1)")
                                      .arg(UsageStateText(record->UsageState()));
@@ -161,14 +199,13 @@ std::vector<TTarget> TTargetFinder::Find(const std::vector<std::uint32_t>& seria
     const std::uint64_t start = Platform::Clock().TickCount();
     while (true) {
         RefreshBusDriver();
-        const std::vector<TChannelFacts> now = ListedChannels(FAnyDevice);
+        const std::vector<TChannelFacts> now = DeviceChannels();
         bool waiting = false;
         for (size_t i : awaited) {
             if (targets[i].Device || !targets[i].Problem.isEmpty())
                 continue;
-            const std::int32_t channel = channelOf(now, targets[i].Serial);
-            if (channel >= 0)
-                targets[i] = FromChannel(channel);
+            if (const TChannelFacts* facts = channelOf(now, targets[i].Serial))
+                targets[i] = FromChannel(*facts, FAnyDevice);
             else
                 waiting = true;
         }
@@ -202,10 +239,10 @@ std::vector<TTarget> TTargetFinder::All(const QString& productEan) {
     if (!productEan.isEmpty())
         product = ParseProductNumber(productEan);
     std::vector<TTarget> targets;
-    for (const TChannelFacts& facts : ListedChannels(FAnyDevice)) {
+    for (const TChannelFacts& facts : DeviceChannels()) {
         if (productEan.isEmpty() ||
             (product && facts.EanHigh == product->EanHigh && facts.EanLow == product->EanLow))
-            targets.push_back(FromChannel(facts.Channel));
+            targets.push_back(FromChannel(facts, FAnyDevice));
     }
     return targets;
 }
@@ -289,8 +326,8 @@ TJob::~TJob() {
 }
 
 bool TJob::Connect() {
-    if (!FTarget.Device) {
-        Fail(FTarget.Problem);
+    if (!FTarget.Device || !FTarget.Problem.isEmpty()) {
+        Fail(FTarget.Outcome());
         return false;
     }
     FService.CreateSession();
@@ -426,7 +463,7 @@ std::vector<TJobResult> RunJobs(const std::vector<TTarget>& targets, const TPass
                 continue;
             }
             if (!targets[i].Problem.isEmpty() || !targets[i].Device) {
-                result.Summary = targets[i].Problem;
+                result.Summary = targets[i].Outcome();
                 continue;
             }
             TJob job(targets[i], passwords.For(targets[i].Serial), answers, progress);

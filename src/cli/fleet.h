@@ -6,6 +6,7 @@
 
 #include "core/startup_options.h"
 #include "device/api/remote_device_info.h"
+#include "device/channel_facts.h"
 #include "device/device_snapshot.h"
 #include "device/velm.h"
 #include "service/device_service.h"
@@ -32,15 +33,25 @@ struct TTarget {
     std::optional<RemoteDeviceInfo> Record;
     QString Problem;
     bool Missing = false;     // no device has this serial number
+    bool Refused = false;     // attached, but a rule of the selection refuses it (the problem)
     bool Interrupted = false; // Ctrl+C came while it was being connected
+
+    // The problem as the device's outcome says it.
+    QString Outcome() const { return Refused ? QStringLiteral("refused: ") + Problem : Problem; }
 };
+
+// The channels that hold a device of the maker the program can open: one per
+// device (its first channel), in channel order, whether or not the
+// selection's rules let the program work with it. A device that they refuse
+// is still attached, and is reported with the reason, not as missing.
+std::vector<TChannelFacts> DeviceChannels();
 
 // Asks the LAN which devices stand on it, into the snapshot.
 void DiscoverDevices(TDeviceSnapshot& snapshot);
 
-// Finds the devices: on their CAN channels (the selection's rules), and for
-// a device that is only on the LAN and free, asks the library to connect it
-// and waits for its channel. Every serial gets a target, in order.
+// Finds the devices: on their CAN channels (with the selection's rules), and
+// for a device that is only on the LAN and free, asks the library to connect
+// it and waits for its channel. Every serial gets a target, in order.
 class TTargetFinder {
 public:
     explicit TTargetFinder(bool anyDevice) : FAnyDevice(anyDevice) {}
@@ -50,11 +61,15 @@ public:
     TTargetFinder& operator=(const TTargetFinder&) = delete;
 
     std::vector<TTarget> Find(const std::vector<std::uint32_t>& serials);
-    // Every device on a listed channel, of one product when productEan is
-    // given (as ParseProductNumber reads it; any other text matches none).
+    // Every device on a channel, of one product when productEan is given (as
+    // ParseProductNumber reads it; any other text matches none); the ones
+    // that a rule refuses with their reason.
     std::vector<TTarget> All(const QString& productEan);
-    // The device on a channel, with what keeps it from being worked with.
-    static TTarget FromChannel(std::int32_t channel);
+    // The device on a channel, with what keeps it from being worked with:
+    // the selection's rules refuse a product that is not known (without
+    // --any-device), a Hallgard Link3 over the network and a hardware type 48
+    // device with too old a firmware.
+    static TTarget FromChannel(const TChannelFacts& facts, bool anyDevice);
 
 private:
     void Discover();

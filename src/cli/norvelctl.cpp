@@ -57,6 +57,16 @@ QString StateWord(TJobResult::TState state) {
     return QStringLiteral("failed");
 }
 
+// What the operations said of a failed device, but for the line its summary
+// repeats: a device that failed with what a box said tells it once.
+QStringList MessagesBeyondSummary(const TJobResult& result) {
+    QStringList messages;
+    for (const QString& message : result.Messages)
+        if (!result.Summary.endsWith(message))
+            messages << message;
+    return messages;
+}
+
 // The options of the command line and which commands take them.
 struct TOptions {
     QCommandLineOption Json{QStringLiteral("json"), QStringLiteral("Write JSON.")};
@@ -519,11 +529,9 @@ int TCommand::Report(const QString& command, const std::vector<TJobResult>& resu
                                      .arg(change.Name, change.From, change.To));
         for (const QString& note : result.Notes)
             tell(QStringLiteral("  note: ") + note);
-        // What the operations said, but for the line the summary repeats.
         if (result.State == TJobResult::TState::Failed)
-            for (const QString& message : result.Messages)
-                if (!result.Summary.endsWith(message))
-                    tell(QStringLiteral("  ") + message);
+            for (const QString& message : MessagesBeyondSummary(result))
+                tell(QStringLiteral("  ") + message);
     }
     return code;
 }
@@ -555,15 +563,17 @@ int TCommand::Run(const QString& command, const QStringList& operands) {
     return Reset(operands);
 }
 
-// list: every device on a listed channel, opened for its link where it can
-// be; with --lan also the devices that only stand on the network.
+// list: every device of the maker on a channel, opened for its link where it
+// can be; with --lan also the devices that only stand on the network. A
+// device that a rule refuses is attached all the same: it is listed, with the
+// reason, and not opened.
 int TCommand::List() {
     RefreshBusDriver();
-    const std::vector<TChannelFacts> channels = ListedChannels(FAnyDevice);
+    const std::vector<TChannelFacts> channels = DeviceChannels();
     std::vector<TTarget> targets;
     targets.reserve(channels.size());
     for (const TChannelFacts& facts : channels)
-        targets.push_back(TTargetFinder::FromChannel(facts.Channel));
+        targets.push_back(TTargetFinder::FromChannel(facts, FAnyDevice));
     TDeviceSnapshot snapshot;
     if (FParser.isSet(FOptions.Lan))
         DiscoverDevices(snapshot);
@@ -593,10 +603,14 @@ int TCommand::List() {
             reached.insert(QStringLiteral("usb_port"), qint64(facts.UsbPort));
         }
         device.insert(QStringLiteral("reached"), QJsonArray{reached});
-        if (links[i].State == TJobResult::TState::Done)
+        if (links[i].State == TJobResult::TState::Done) {
             device.insert(QStringLiteral("link"), links[i].Link);
-        else
+        } else if (targets[i].Refused) {
+            device.insert(QStringLiteral("not_opened"), targets[i].Problem);
+            device.insert(QStringLiteral("refused"), true);
+        } else {
             device.insert(QStringLiteral("not_opened"), links[i].Summary);
+        }
         index[facts.SerialNumber] = devices.size();
         devices.append(device);
     }
@@ -673,7 +687,9 @@ int TCommand::List() {
                 l.value(QStringLiteral("state")).toString() == QLatin1String("Connected"))
                 link += QStringLiteral(", %1 dBm").arg(l.value(QStringLiteral("rssi_dbm")).toInt());
         } else if (device.contains(QStringLiteral("not_opened"))) {
-            link = QStringLiteral("(not opened: %1)")
+            link = (device.value(QStringLiteral("refused")).toBool()
+                        ? QStringLiteral("(refused: %1)")
+                        : QStringLiteral("(not opened: %1)"))
                        .arg(device.value(QStringLiteral("not_opened")).toString());
         }
         Out(QStringLiteral("%1 %2 %3 %4 %5 %6")
@@ -753,7 +769,7 @@ int TCommand::Show(const QStringList& operands) {
     }
     if (result.State != TJobResult::TState::Done) {
         Err(QStringLiteral("norvelctl: %1: %2").arg(result.Serial).arg(result.Summary));
-        for (const QString& message : result.Messages)
+        for (const QString& message : MessagesBeyondSummary(result))
             Err(QStringLiteral("  ") + message);
         return code;
     }

@@ -27,6 +27,7 @@
 
 #include <csignal>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,7 +133,7 @@ class TestNorvelctl : public QObject {
 
     // A password file as a careful user makes it: readable by the user alone.
     QString PasswordFile(const QByteArray& content) {
-        const QString path = File(QStringLiteral("pw"), content);
+        QString path = File(QStringLiteral("pw"), content);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return path;
     }
@@ -329,8 +330,10 @@ private slots:
         QList<int> serials;
         for (const auto& device : run.Json().value(QStringLiteral("devices")).toArray())
             serials << device.toObject().value(QStringLiteral("serial")).toInt();
-        // The selection's rules: no legacy type 48, no prototype, no LAN-only device.
-        QCOMPARE(serials, (QList<int>{10001, 10002, 10003, 10004, 10009, 10005, 10010}));
+        // Every device of the maker on a channel, the refused ones (10008,
+        // 10010, 10011) too; no LAN-only device.
+        QCOMPARE(serials,
+                 (QList<int>{10001, 10002, 10003, 10004, 10008, 10009, 10011, 10005, 10010}));
         const QJsonObject corvane = run.Device(10001);
         QCOMPARE(corvane.value(QStringLiteral("product")).toString(),
                  QStringLiteral("Norvel Corvane Plus"));
@@ -380,7 +383,7 @@ private slots:
         QVERIFY(run.Text().contains(QRegularExpression(
             QStringLiteral("10001 +Norvel Corvane Plus +3\\.4\\.210 +USB port 1 .*Connected"))));
 
-        for (std::uint32_t serial : {10001u, 10002u, 10003u, 10004u, 10009u})
+        for (std::uint32_t serial : {10001u, 10002u, 10003u, 10004u, 10008u, 10009u, 10011u})
             home->ChangeDevice(serial, [](Devsim::TDevice& device) { device.Plugged = false; });
         home->Change([](Devsim::TWorld& world) {
             for (Devsim::TDevice& device : world.Devices)
@@ -388,6 +391,178 @@ private slots:
         });
         run = Run({QStringLiteral("list")});
         QCOMPARE(run.Code, int(ExitNoDevice));
+    }
+
+    // A device that a rule refuses is attached all the same: list shows it,
+    // unopened, with the reason.
+    void listNamesWhyADeviceIsRefused_data() {
+        QTest::addColumn<int>("serial");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<int>>("firmware"); // major, minor, build; empty: the device's own
+        QTest::addColumn<QString>("reason");      // empty: opened for its link
+        QTest::newRow("hardware type 48, firmware too old")
+            << 10008 << QStringList{} << QList<int>{} << "firmware 1.8.765 is too old";
+        QTest::newRow("hardware type 48, firmware new enough")
+            << 10008 << QStringList{} << QList<int>{1, 8, 766} << "";
+        QTest::newRow("unknown product")
+            << 10011 << QStringList{} << QList<int>{}
+            << "its product number 20-55510-00109-0 is not one this program knows; --any-device "
+               "takes it";
+        QTest::newRow("unknown product with --any-device")
+            << 10011 << QStringList{QStringLiteral("--any-device")} << QList<int>{} << "";
+        QTest::newRow("Hallgard Link3 over the network")
+            << 10010 << QStringList{} << QList<int>{}
+            << "Hallgard Link3 is not allowed to set parameters remotely";
+    }
+    void listNamesWhyADeviceIsRefused() {
+        QFETCH(int, serial);
+        QFETCH(QStringList, options);
+        QFETCH(QList<int>, firmware);
+        QFETCH(QString, reason);
+        if (!firmware.isEmpty())
+            home->ChangeDevice(std::uint32_t(serial), [&firmware](Devsim::TDevice& device) {
+                device.Firmware = {firmware[0], firmware[1], firmware[2]};
+            });
+
+        TRun run = Run(QStringList{QStringLiteral("list")} + options);
+        QCOMPARE(run.Code, int(ExitDone));
+        const QStringList rows =
+            run.Out.filter(QRegularExpression(QStringLiteral("^%1 ").arg(serial)));
+        QCOMPARE(rows.size(), 1);
+        if (reason.isEmpty())
+            QVERIFY2(!rows[0].contains(QStringLiteral("(refused")) &&
+                         !rows[0].contains(QStringLiteral("(not opened")),
+                     qPrintable(rows[0]));
+        else
+            QVERIFY2(rows[0].endsWith(QStringLiteral("  (refused: %1)").arg(reason)),
+                     qPrintable(rows[0]));
+
+        run = Run(QStringList{QStringLiteral("list"), QStringLiteral("--json")} + options);
+        QCOMPARE(run.Code, int(ExitDone));
+        const QJsonObject device = run.Device(serial);
+        QVERIFY(!device.isEmpty());
+        QVERIFY(!device.value(QStringLiteral("firmware")).toString().isEmpty());
+        if (reason.isEmpty()) {
+            QVERIFY(device.contains(QStringLiteral("link")));
+            QVERIFY(!device.contains(QStringLiteral("refused")));
+        } else {
+            QVERIFY(!device.contains(QStringLiteral("link")));
+            QCOMPARE(device.value(QStringLiteral("not_opened")).toString(), reason);
+            QCOMPARE(device.value(QStringLiteral("refused")), QJsonValue(true));
+        }
+    }
+
+    // A command that names a refused device by its serial number fails with
+    // the reason, as a device that cannot be opened does, and leaves it
+    // alone.
+    void refusedDeviceNamesTheReason_data() {
+        QTest::addColumn<int>("serial");
+        // SERIAL: the device, FLEET: a good file, VERSION: a kept version, OUT: a file
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("prototype"); // the device is given 10011's unknown product first
+        QTest::addColumn<QString>("message");
+        const QString serial = QStringLiteral("SERIAL");
+        const QString fleet = QStringLiteral("FLEET");
+        const QString tooOld =
+            QStringLiteral("10008: failed: refused: firmware 1.8.765 is too old");
+        const QString unknown = QStringLiteral(
+            ": refused: its product number 20-55510-00109-0 is not one this program knows; "
+            "--any-device takes it");
+        QTest::newRow("show") << 10008 << QStringList{QStringLiteral("show"), serial} << false
+                              << "norvelctl: 10008: refused: firmware 1.8.765 is too old";
+        QTest::newRow("show --json")
+            << 10008 << QStringList{QStringLiteral("show"), serial, QStringLiteral("--json")}
+            << false << "\"summary\": \"refused: firmware 1.8.765 is too old\"";
+        QTest::newRow("export") << 10008
+                                << QStringList{QStringLiteral("export"), serial,
+                                               QStringLiteral("OUT")}
+                                << false << tooOld;
+        QTest::newRow("diff") << 10008 << QStringList{QStringLiteral("diff"), fleet, serial}
+                              << false << tooOld;
+        QTest::newRow("apply") << 10008 << QStringList{QStringLiteral("apply"), fleet, serial}
+                               << false << tooOld;
+        QTest::newRow("apply to its product")
+            << 10008
+            << QStringList{QStringLiteral("apply"), fleet, QStringLiteral("--all"),
+                           QStringLiteral("--product"), QStringLiteral("20-55510-00103-8")}
+            << false << tooOld;
+        QTest::newRow("reset") << 10008
+                               << QStringList{QStringLiteral("reset"), serial,
+                                              QStringLiteral("--yes")}
+                               << false << tooOld;
+        QTest::newRow("restore") << 10008
+                                 << QStringList{QStringLiteral("restore"), serial,
+                                                QStringLiteral("VERSION")}
+                                 << false << tooOld;
+        QTest::newRow("unknown product") << 10011 << QStringList{QStringLiteral("show"), serial}
+                                         << false << "norvelctl: 10011" + unknown;
+        QTest::newRow("unknown product only on the LAN")
+            << 10006 << QStringList{QStringLiteral("show"), serial} << true
+            << "norvelctl: 10006" + unknown;
+    }
+    void refusedDeviceNamesTheReason() {
+        QFETCH(int, serial);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, prototype);
+        QFETCH(QString, message);
+        if (prototype) {
+            const Devsim::TProductNumber unknown = home->Device(10011).Product;
+            home->ChangeDevice(std::uint32_t(serial),
+                               [unknown](Devsim::TDevice& device) { device.Product = unknown; });
+        }
+        const QString fleet = FleetFile();
+        QVERIFY(!fleet.isEmpty());
+        QString version;
+        QVERIFY(TDeviceHistory().Save(std::uint32_t(serial), Stored(std::uint32_t(serial)),
+                                      THistoryAction::Write, &version, nullptr));
+        const QString out = File(QStringLiteral("out.xml"));
+        for (const auto& [placeholder, value] :
+             {std::pair{QStringLiteral("SERIAL"), QString::number(serial)},
+              std::pair{QStringLiteral("FLEET"), fleet},
+              std::pair{QStringLiteral("VERSION"), version}, std::pair{QStringLiteral("OUT"), out}})
+            arguments.replaceInStrings(
+                QRegularExpression(QLatin1Char('^') + placeholder + QLatin1Char('$')), value);
+        const QByteArray before = Stored(std::uint32_t(serial));
+
+        const TRun run = Run(arguments);
+        QCOMPARE(run.Code, int(ExitFailed));
+        const QString all = run.Text() + QLatin1Char('\n') + run.Err.join(QLatin1Char('\n'));
+        QVERIFY2(all.contains(message), qPrintable(all));
+        QVERIFY2(!all.contains(QStringLiteral("no device with this serial number")),
+                 qPrintable(all));
+        QCOMPARE(Stored(std::uint32_t(serial)), before);
+        QCOMPARE(Versions(std::uint32_t(serial)).size(), 1); // the one kept above alone
+        QVERIFY(!QFileInfo::exists(out));
+    }
+
+    // A device that cannot be worked with is told once: show's line names
+    // the reason, and what the device operations said only beyond it.
+    void showOfADeviceInUseSaysSoOnce_data() {
+        QTest::addColumn<int>("serial");
+        QTest::addColumn<bool>("locked"); // its lock held, as by the window
+        QTest::addColumn<QString>("message");
+        QTest::newRow("open in another program")
+            << 10001 << true
+            << "The device with S/N 10001 is in use by another program of yours. Close it there "
+               "first.";
+        QTest::newRow("in use on the LAN")
+            << 10007 << false << "it is on the network but not free (In Use)";
+    }
+    void showOfADeviceInUseSaysSoOnce() {
+        QFETCH(int, serial);
+        QFETCH(bool, locked);
+        QFETCH(QString, message);
+        std::optional<Platform::TDeviceLock> window;
+        if (locked) {
+            window.emplace(std::uint32_t(serial));
+            QVERIFY(window->Acquired());
+        }
+        const TRun run = Run({QStringLiteral("show"), QString::number(serial)});
+        QCOMPARE(run.Code, int(ExitFailed));
+        QVERIFY(run.Out.isEmpty());
+        const QString all = run.Err.join(QLatin1Char('\n'));
+        QVERIFY2(all.count(message) == 1, qPrintable(all));
+        QCOMPARE(run.Err.first(), QStringLiteral("norvelctl: %1: %2").arg(serial).arg(message));
     }
 
     void showMasksTheSecrets() {
