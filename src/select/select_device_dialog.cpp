@@ -632,9 +632,22 @@ void TSelectDeviceDlg::ProbeSelectedChannel(int CurrentPageIndex, int& NextPageI
     try {
         session = std::make_unique<TVelmFlash>(TRemovalNotice::None);
         ShowHourglass();
-        // The chosen device, as the driver lists it now.
+        // The chosen device, as the driver lists it now. When another device
+        // came or went since it was chosen, the driver numbered the channels
+        // anew: the chosen device is found by its serial number.
         TVelm device;
-        if (!GetChannelDevice(device, FChosenChannel) || device.SerialNumber != FChosenSerial) {
+        bool listed =
+            GetChannelDevice(device, FChosenChannel) && device.SerialNumber == FChosenSerial;
+        if (!listed && FProbedDevice) {
+            if (const std::optional<std::int32_t> channel =
+                    FindDeviceChannel(FChosenSerial, FProbedDevice->IsRemote != 0)) {
+                DebugTrace("S/N %d is on channel %d now", FChosenSerial, *channel);
+                FChosenChannel = *channel;
+                listed = GetChannelDevice(device, FChosenChannel) &&
+                         device.SerialNumber == FChosenSerial;
+            }
+        }
+        if (!listed) {
             ChosenDeviceLost(NextPageIndex);
             finish();
             return;

@@ -9,6 +9,12 @@
 TWizardPageControl::TWizardPageControl(QWidget* parent) : QTabWidget(parent) {
     tabBar()->hide();
     setFocusPolicy(Qt::NoFocus);
+    // However a page comes to the front (a step, or its owner choosing one),
+    // the buttons and captions follow it.
+    connect(this, &QTabWidget::currentChanged, this, [this] {
+        UpdateButtons();
+        UpdateCaptions();
+    });
 }
 
 void TWizardPageControl::SetBtnNext(QPushButton* button) {

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -384,6 +385,58 @@ private slots:
         // The blank device's parameter area was what the program read.
         QVERIFY(user.Box(QStringLiteral("The parameter area is blank")).has_value());
         QVERIFY(!user.Box(QStringLiteral("Device communication failure")).has_value());
+    }
+
+    // On the login page another device goes, and the driver gives the chosen
+    // device another channel number: "&Finish" still takes the chosen device.
+    void otherDeviceGoesOnTheLoginPage() {
+        TUser user;
+        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [&](QDialog* dialog) {
+            TUser::ChooseDevice(dialog, UsbWithPassword);
+            auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("EditPassword"));
+            QVERIFY(TUser::WaitUntil([&] { return password->isVisible(); }, Patience));
+            const int channelBefore =
+                TUser::DeviceRow(dialog, UsbWithPassword)->data(0, Qt::UserRole).toInt();
+            user.World().ChangeDevice(UsbNoPassword,
+                                      [](Devsim::TDevice& device) { device.Plugged = false; });
+            Platform::BroadcastDeviceChange();
+            QVERIFY(TUser::WaitUntil([&] {
+                QTreeWidgetItem* row = TUser::DeviceRow(dialog, UsbWithPassword);
+                return row && row->data(0, Qt::UserRole).toInt() != channelBefore;
+            }));
+            TUser::Type(password, QStringLiteral("norvel"));
+            TUser::Click(Child(dialog, "NextBtn"));
+        });
+        user.Start();
+        QVERIFY(TUser::WaitUntil([&] { return user.Connected(); }, Patience));
+        QCOMPARE(user.InfoValue(QStringLiteral("Device Serial number")),
+                 QString::number(UsbWithPassword));
+        QVERIFY(!user.Box(QStringLiteral("Device communication failure")).has_value());
+    }
+
+    // Search Remote Devices from the login page goes back to the device
+    // page, and the wizard's buttons and captions are the device page's.
+    void searchFromTheLoginPage() {
+        TUser user;
+        QStringList seen;
+        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [&](QDialog* dialog) {
+            TUser::ChooseDevice(dialog, UsbWithPassword);
+            auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("EditPassword"));
+            QVERIFY(TUser::WaitUntil([&] { return password->isVisible(); }, Patience));
+            TUser::Click(Child(dialog, "Button1"));
+            QVERIFY(TUser::WaitUntil([&] { return !password->isVisible(); }, Patience));
+            auto* next = dialog->findChild<QPushButton*>(QStringLiteral("NextBtn"));
+            seen << next->text()
+                 << (Child(dialog, "BackBtn")->isEnabled() ? QStringLiteral("Back enabled")
+                                                           : QStringLiteral("Back disabled"))
+                 << (Child(dialog, "WelcomeLabel")->isVisible() ? QStringLiteral("welcome shown")
+                                                                : QStringLiteral("welcome hidden"));
+            dialog->reject();
+        });
+        user.Start();
+        QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }, Patience));
+        QCOMPARE(seen, QStringList({QStringLiteral("&Next >"), QStringLiteral("Back disabled"),
+                                    QStringLiteral("welcome shown")}));
     }
 
     // A close asked while the device opens ends the program once the open
