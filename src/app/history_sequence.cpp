@@ -131,13 +131,15 @@ void TMainForm::LoadFromFile() {
         return;
     }
     const QByteArray& text = read.Bytes;
-    // The reader tells what it finds wrong, as for a device's document; the
-    // editor stays as it is unless it takes the file.
+    // One box names the file and what is wrong with it; the editor stays as
+    // it is unless it takes the file.
     TrevAviXML reader;
-    if (text.isEmpty() || reader.LoadFromText(text) != 0) {
-        ShowError(this, QStringLiteral("%1 is not a configuration document. The settings were not "
-                                       "changed.")
-                            .arg(path));
+    QString problem;
+    if (text.isEmpty() || reader.LoadFromFileText(text, problem) != 0) {
+        ShowError(this,
+                  QStringLiteral("%1 is not a configuration document%2. The settings were "
+                                 "not changed.")
+                      .arg(path, problem.isEmpty() ? QString() : QStringLiteral(": ") + problem));
         return;
     }
     if (reader.RootName() != QLatin1String(CD::Element::Root)) {

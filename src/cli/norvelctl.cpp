@@ -210,10 +210,11 @@ public:
                             .arg(CD::MaxReadBytes);
             return false;
         }
-        if (FReader.LoadFromText(FText) != 0) {
+        if (QString problem; FReader.LoadFromFileText(FText, problem) != 0) {
             problems << QStringLiteral("%1 is not a configuration document the devices can "
-                                       "read.")
-                            .arg(path);
+                                       "read%2.")
+                            .arg(path,
+                                 problem.isEmpty() ? QString() : QStringLiteral(": ") + problem);
             return false;
         }
         if (FReader.RootName() != QLatin1String(CD::Element::Root)) {

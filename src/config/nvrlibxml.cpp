@@ -73,20 +73,25 @@ QString FromXmlText(const xmlChar* text) {
 // The parser's message for the box and the trace: "norvel.xml:<line>: <text>".
 // Only the message's first line is kept: libxml2 adds a second line with raw
 // input bytes to its encoding errors, and those bytes may belong to a secret.
-QString ParserMessage(const xmlError& error, const TParseNotes& notes) {
+// Where the parser stopped: "norvel.xml:3: " for a device's document, "line
+// 3: " for a file of the user's, whose own name the caller tells.
+QString ParsePlace(int line, bool userFile) {
+    if (userFile)
+        return line > 0 ? QStringLiteral("line %1: ").arg(line) : QString();
+    return line > 0 ? QStringLiteral("%1:%2: ").arg(QLatin1String(DocumentName)).arg(line)
+                    : QStringLiteral("%1: ").arg(QLatin1String(DocumentName));
+}
+
+QString ParserMessage(const xmlError& error, const TParseNotes& notes, bool userFile) {
     if (notes.DocumentTypeRejected) {
-        return QStringLiteral("%1:%2: Document type declarations are not accepted")
-            .arg(QLatin1String(DocumentName))
-            .arg(notes.DocumentTypeLine);
+        return ParsePlace(notes.DocumentTypeLine, userFile) +
+               QStringLiteral("Document type declarations are not accepted");
     }
     const QString text =
         error.message && *error.message
             ? QString::fromUtf8(error.message).section(QLatin1Char('\n'), 0, 0).trimmed()
             : QStringLiteral("The document could not be parsed");
-    const QString place =
-        error.line > 0 ? QStringLiteral("%1:%2: ").arg(QLatin1String(DocumentName)).arg(error.line)
-                       : QStringLiteral("%1: ").arg(QLatin1String(DocumentName));
-    return MaskSecrets(place + text);
+    return MaskSecrets(ParsePlace(error.line, userFile) + text);
 }
 
 QString AsciiLower(QString text) {
@@ -167,12 +172,28 @@ TrevAviXML::~TrevAviXML() {
 }
 
 int TrevAviXML::LoadFromText(QByteArrayView text) {
+    return Load(text, nullptr);
+}
+
+int TrevAviXML::LoadFromFileText(QByteArrayView text, QString& problem) {
+    problem.clear();
+    return Load(text, &problem);
+}
+
+int TrevAviXML::Load(QByteArrayView text, QString* problem) {
     FreeDocument();
     FParserContext = xmlNewParserCtxt();
+    // A file of the user's tells its reason to the caller, who names the
+    // file; a device's document tells it in a box.
+    const auto tell = [problem](MessageBox::Kind kind, const QString& message) {
+        if (problem)
+            *problem = message;
+        else
+            MessageBox::Show(kind, message, MessageBox::Buttons::Ok);
+    };
     if (!FParserContext) {
-        MessageBox::Show(MessageBox::Kind::Error,
-                         QStringLiteral("Could not allocate memory for the XML parser"),
-                         MessageBox::Buttons::Ok);
+        tell(MessageBox::Kind::Error,
+             QStringLiteral("Could not allocate memory for the XML parser"));
         return -1;
     }
 
@@ -201,28 +222,30 @@ int TrevAviXML::LoadFromText(QByteArrayView text) {
         error.level >= XML_ERR_ERROR) {
         xmlFreeDoc(FDocument);
         FDocument = nullptr;
-        const QString message = ParserMessage(error, notes);
+        const QString message = ParserMessage(error, notes, problem != nullptr);
         DebugTraceAlways("%s", message.toUtf8().constData());
-        MessageBox::Show(MessageBox::Kind::Error,
-                         QStringLiteral("Could not load the XML configuration:\r\n\r\n") + message,
-                         MessageBox::Buttons::Ok);
+        if (problem)
+            *problem = message;
+        else
+            MessageBox::Show(MessageBox::Kind::Error,
+                             QStringLiteral("Could not load the XML configuration:\r\n\r\n") +
+                                 message,
+                             MessageBox::Buttons::Ok);
         return -1;
     }
 
     xmlNodePtr root = xmlDocGetRootElement(FDocument);
     if (!root) {
-        MessageBox::Show(MessageBox::Kind::Error,
-                         QStringLiteral("Could not parse the XML configuration."),
-                         MessageBox::Buttons::Ok);
+        tell(MessageBox::Kind::Error, QStringLiteral("Could not parse the XML configuration."));
         return -1;
     }
     FRootElement = root;
 
     const QString version = ElementContent(RootChild(CD::Element::Version));
     FProductFamily = AsciiLower(ElementContent(RootChild(CD::Element::ProductFamily)));
-    if ((FProductFamily != QLatin1String(CD::FamilyWireless) &&
-         FProductFamily != QLatin1String(CD::FamilyEthernet)) ||
-        version != QLatin1String(CD::FormatVersion)) {
+    if (!problem && ((FProductFamily != QLatin1String(CD::FamilyWireless) &&
+                      FProductFamily != QLatin1String(CD::FamilyEthernet)) ||
+                     version != QLatin1String(CD::FormatVersion))) {
         MessageBox::Show(
             MessageBox::Kind::Warning,
             QString::asprintf("This tool supports %s and %s v%s, but the configuration is %s "

@@ -57,6 +57,11 @@ public:
     // otherwise; shows its own message boxes: an error when the text cannot be
     // parsed, a warning for an unexpected version or product family.
     int LoadFromText(QByteArrayView text);
+    // As LoadFromText, for a file that the user named: no box is shown. A
+    // text that cannot be parsed gives its reason, by line ("line 3: ..."),
+    // in problem; an unexpected version or product family is the caller's
+    // to judge.
+    int LoadFromFileText(QByteArrayView text, QString& problem);
     // Releases the document tree and the parser context.
     void FreeDocument();
 
@@ -141,6 +146,7 @@ public:
     QByteArray WithoutSecrets() const;
 
 private:
+    int Load(QByteArrayView text, QString* problem);
     _xmlNode* RootChild(const char* name) const;
     QString RootChildAttribute(const char* element, const char* attribute) const;
     QString SecurityAttribute(const char* element, const char* attribute) const;

@@ -746,7 +746,9 @@ private slots:
     void filesThatDoNotPassWriteNothing_data() {
         QTest::addColumn<QByteArray>("change"); // "from|to" in the fleet file, or the whole file
         QTest::addColumn<QString>("message");
-        QTest::newRow("not XML") << QByteArray("=hello") << "is not a configuration document";
+        QTest::newRow("not XML")
+            << QByteArray("=hello")
+            << "is not a configuration document the devices can read: line 1: ";
         QTest::newRow("another document")
             << QByteArray("=<NOTNORVEL a=\"1\"/>") << "its root element is <NOTNORVEL>";
         QTest::newRow("library refuses the passphrase")

@@ -347,6 +347,26 @@ private slots:
             return user.Box(QStringLiteral("is not a configuration document")).has_value();
         }));
         QCOMPARE(ssid->text(), QStringLiteral("Yard-8"));
+
+        // A file that is no XML at all: one box names the file and the line.
+        QFile broken(folder.filePath(QStringLiteral("broken.xml")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("<?xml version=\"1.0\"?>\n<NORVEL><VERSION>4.3</NORVEL>");
+        broken.close();
+        const qsizetype boxesBefore = user.Boxes().size();
+        user.WhenDialog(QStringLiteral("LoadSettingsDlg"), [&](QDialog* dialog) {
+            TUser::ChooseFile(dialog, QStringLiteral("broken.xml"));
+        });
+        TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonLoadFromFile")));
+        QVERIFY(TUser::WaitUntil([&] { return user.Boxes().size() > boxesBefore; }));
+        QTest::qWait(50);
+        const QList<MessageBox::TShown> shown = user.Boxes().mid(boxesBefore);
+        QCOMPARE(shown.size(), qsizetype(1));
+        QVERIFY2(shown.front().text.startsWith(broken.fileName() +
+                                               QStringLiteral(" is not a configuration "
+                                                              "document: line 2: ")),
+                 qPrintable(shown.front().text));
+        QCOMPARE(ssid->text(), QStringLiteral("Yard-8"));
         qputenv("HOME", home);
     }
 
@@ -404,10 +424,13 @@ private slots:
         user.WhenDialog(QStringLiteral("LoadSettingsDlg"), [&](QDialog* dialog) {
             TUser::ChooseFile(dialog, QStringLiteral("typo.xml"));
         });
+        const qsizetype boxesBefore = user.Boxes().size();
         TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonLoadFromFile")));
         QVERIFY(TUser::WaitUntil(
             [&] { return user.Box(QStringLiteral("typo.xml cannot be loaded")).has_value(); }));
         const QString shown = user.Box(QStringLiteral("typo.xml cannot be loaded"))->text;
+        // That box alone: the file's version or family is told there once.
+        QCOMPARE(user.Boxes().size(), boxesBefore + 1);
         QVERIFY2(shown.contains(message) &&
                      shown.endsWith(QStringLiteral("The settings were not changed.")),
                  qPrintable(shown));
