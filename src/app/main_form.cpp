@@ -22,7 +22,6 @@
 #include "platform/window_message.h"
 #include "select/wrong_password_dialog.h"
 #include "status/info_page.h"
-#include "status/link_quality_plot.h"
 #include "status/status_page.h"
 #include "widgets/compact_tabs.h"
 #include "widgets/list_copy.h"
@@ -276,9 +275,6 @@ void TMainForm::UpdateOperationControls() {
 
 bool TMainForm::FormKeyDown(QKeyEvent* event) {
     if (IsKey(event, Qt::Key_C)) {
-        // The link quality plot copies its own ticks.
-        if (StatusPage->LinkQualityPlot->hasFocus())
-            return false;
         // Copying the information list wins over the focused control's copy.
         InfoPage->CopySelection();
         return true;
