@@ -19,10 +19,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QStatusBar>
 
 namespace CD = ConfigDocument;
 
 namespace {
+
+// How long the status bar tells what a file or history action did.
+constexpr int ConfirmationMs = 10000;
 
 // A file dialog of the program's own, so that it runs like its other dialogs.
 void PrepareFileDialog(QFileDialog& dialog, const char* name, QFileDialog::AcceptMode mode) {
@@ -80,7 +84,15 @@ void TMainForm::ButtonHistoryClick() {
     if (ExecDialog(&dialog) != QDialog::Accepted || !dialog.SelectedVersion())
         return;
     const THistoryVersion version = *dialog.SelectedVersion();
-    ApplyWith([this, &version] { return FService.RestoreVersion(version); });
+    if (ApplyWith([this, &version] { return FService.RestoreVersion(version); }))
+        ConfirmInStatusBar(
+            QStringLiteral("Restored the configuration of %1")
+                .arg(version.Time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+}
+
+void TMainForm::ConfirmInStatusBar(const QString& text) {
+    // Over the panels for a while; they show again afterwards.
+    statusBar()->showMessage(text, ConfirmationMs);
 }
 
 void TMainForm::SaveToFile(bool includeSecrets) {
@@ -108,8 +120,13 @@ void TMainForm::SaveToFile(bool includeSecrets) {
         return;
     }
     QString error;
-    if (!Platform::ReplaceFile(path, text, includeSecrets, &error))
+    if (!Platform::ReplaceFile(path, text, includeSecrets, &error)) {
         ShowError(this, QStringLiteral("%1 could not be written: %2").arg(path, error));
+        return;
+    }
+    ConfirmInStatusBar(includeSecrets
+                           ? QStringLiteral("Saved to %1, with passwords and keys").arg(path)
+                           : QStringLiteral("Saved to %1").arg(path));
 }
 
 void TMainForm::LoadFromFile() {
@@ -181,4 +198,5 @@ void TMainForm::LoadFromFile() {
     ProfileName = result.ProfileName;
     // Settings that still have to be written.
     SettingsChanged = true;
+    ConfirmInStatusBar(QStringLiteral("Loaded %1: not written to the device yet").arg(path));
 }

@@ -134,7 +134,10 @@ private:
     bool WriteSettings();
     // Runs a write (the editor's settings or a kept version) as Apply does:
     // the timers held, the connection test after it, the Status page anew.
-    void ApplyWith(const std::function<TDeviceService::TWriteOutcome()>& write);
+    // True when the device took what was written.
+    bool ApplyWith(const std::function<TDeviceService::TWriteOutcome()>& write);
+    // Tells in the status bar, for a while, what a file or history action did.
+    void ConfirmInStatusBar(const QString& text);
     // Runs a write and fills the editor from what the device now holds.
     bool WriteWith(const std::function<TDeviceService::TWriteOutcome()>& write);
     // What writing the editor's settings would change on the device.

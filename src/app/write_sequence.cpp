@@ -14,18 +14,20 @@ void TMainForm::ApplyBtnClick() {
         [this] { return FService.WriteSettings(GatherSettings(EditorPages(), ProfileName)); });
 }
 
-void TMainForm::ApplyWith(const std::function<TDeviceService::TWriteOutcome()>& write) {
+bool TMainForm::ApplyWith(const std::function<TDeviceService::TWriteOutcome()>& write) {
     TDeviceOperation operation(*this);
     FService.SetApplyInProgress(true);
     SuspendTimers();
     SetStatusPanelText(0, QString());
     StatusPage->SetConnectionStatus(QStringLiteral("-"));
-    if (WriteWith(write))
+    const bool written = WriteWith(write);
+    if (written)
         SettingsChanged = false;
     FService.EstablishConnection();
     ResumeTimers();
     FService.SetApplyInProgress(false);
     RefreshStatusPage();
+    return written;
 }
 
 void TMainForm::ButtonResetClick() {

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -50,6 +51,11 @@ TRows Rows(QTreeWidget* list) {
         rows << cells;
     }
     return rows;
+}
+
+// What the status bar tells for a while over its panels.
+QString StatusMessage(const TUser& user) {
+    return user.Find<QStatusBar>(QStringLiteral("StatusBar"))->currentMessage();
 }
 
 } // namespace
@@ -122,6 +128,9 @@ private slots:
             return user.Find<QLineEdit>(QStringLiteral("SSIDEdit"))->text() == oldSsid &&
                    !user.Find<QWidget>(QStringLiteral("ReviewChangesBtn"))->isEnabled();
         }));
+        // The status bar says which version came back.
+        QCOMPARE(StatusMessage(user),
+                 QStringLiteral("Restored the configuration of ") + versions[0][0]);
 
         // The restore kept what it replaced; versions are the user's alone.
         TDeviceHistory history;
@@ -300,6 +309,7 @@ private slots:
         });
         TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonSaveToFile")));
         QVERIFY(TUser::WaitUntil([&] { return QFileInfo::exists(plain); }));
+        QCOMPARE(StatusMessage(user), QStringLiteral("Saved to ") + plain);
         TUser::Click(user.Find<QCheckBox>(QStringLiteral("CheckBoxIncludeSecrets")));
         user.WhenDialog(QStringLiteral("SaveSettingsDlg"), [&](QDialog* dialog) {
             TUser::ChooseFile(dialog, QStringLiteral("secret"));
@@ -327,6 +337,8 @@ private slots:
         });
         TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonLoadFromFile")));
         QVERIFY(TUser::WaitUntil([&] { return ssid->text() == oldSsid; }));
+        QCOMPARE(StatusMessage(user),
+                 QStringLiteral("Loaded %1: not written to the device yet").arg(plain));
         // The file without secrets leaves the password as it was.
         QCOMPARE(connectionPassword->text(), QStringLiteral("bench-secret"));
 
