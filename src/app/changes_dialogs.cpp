@@ -23,17 +23,14 @@ QTreeWidget* ChangesTree(const char* name, const QString& accessibleName) {
     return list;
 }
 
-QString Shown(const QString& value) {
-    return value.isEmpty() ? QStringLiteral("(none)") : value;
-}
-
 } // namespace
 
 void FillChangesList(QTreeWidget* list, const QList<TFieldChange>& changes) {
     list->clear();
-    for (const TFieldChange& change : changes)
-        list->addTopLevelItem(
-            new QTreeWidgetItem({FieldCaption(change.Name), Shown(change.From), Shown(change.To)}));
+    for (const TFieldChange& change : changes) {
+        const TShownChange shown = ChangeInPageWords(change);
+        list->addTopLevelItem(new QTreeWidgetItem({shown.Caption, shown.From, shown.To}));
+    }
 }
 
 QString VersionTimeText(const THistoryVersion& version) {

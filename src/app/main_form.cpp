@@ -296,7 +296,8 @@ void TMainForm::ButtonOKClick() {
     SuspendTimers();
     // Settings that were never read from a device are not offered for
     // writing: there is no device session ready to take them.
-    if (SettingsChanged && FService.SessionReady()) {
+    // Edits that were all taken back leave nothing to write.
+    if (SettingsChanged && FService.SessionReady() && !NothingToWrite()) {
         // The question lists what the write would change.
         QString question =
             QStringLiteral("Device settings have been changed. Do you want to apply them to the "

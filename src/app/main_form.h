@@ -136,6 +136,8 @@ private:
     // the timers held, the connection test after it, the Status page anew.
     // True when the device took what was written.
     bool ApplyWith(const std::function<TDeviceService::TWriteOutcome()>& write);
+    // The pages hold what the device holds: a write would change nothing.
+    bool NothingToWrite() const;
     // Tells in the status bar, for a while, what a file or history action did.
     void ConfirmInStatusBar(const QString& text);
     // Runs a write and fills the editor from what the device now holds.

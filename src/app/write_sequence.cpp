@@ -10,8 +10,20 @@ void TMainForm::ApplyBtnClick() {
     // for nothing.
     if (OperationRunning())
         return;
+    if (NothingToWrite()) {
+        SettingsChanged = false;
+        ConfirmInStatusBar(
+            QStringLiteral("Nothing to write: the pages show what the device holds"));
+        return;
+    }
     ApplyWith(
         [this] { return FService.WriteSettings(GatherSettings(EditorPages(), ProfileName)); });
+}
+
+bool TMainForm::NothingToWrite() const {
+    // A blank or damaged device takes even its defaults as a change.
+    return FService.SessionReady() && !FService.HeldDocument().isEmpty() &&
+           PendingChanges().isEmpty();
 }
 
 bool TMainForm::ApplyWith(const std::function<TDeviceService::TWriteOutcome()>& write) {

@@ -54,6 +54,41 @@ TSettingField Keys(const TEditorSettings& s) {
     return Secret("wireless_keys", keys.trimmed());
 }
 
+// A document's word as the pages show it; other values as they are.
+QString PageWord(const QString& field, const QString& value) {
+    struct TCaption {
+        const char* Field;
+        const char* Word;
+        const char* Caption;
+    };
+    static constexpr TCaption Captions[] = {
+        {"operation_mode", "INFRASTRUCTURE", "Infrastructure"},
+        {"operation_mode", "ADHOC", "AdHoc"},
+        {"region", "WORLD", "World"},
+        {"region", "NORTH_AMERICA_FCC", "North America (FCC)"},
+        {"region", "EUROPE_ETSI", "Europe (ETSI)"},
+        {"region", "JAPAN_TELEC", "Japan (TELEC)"},
+        {"region", "CHINA_MII", "China (MII)"},
+        {"authentication", "OPEN", "Open system"},
+        {"authentication", "SHARED_KEY", "Shared key"},
+        {"address_type", "DHCP", "DHCP"},
+        {"address_type", "STATIC", "Static IP"},
+        {"access_level", "PUBLIC", "Public"},
+        {"access_level", "PROTECTED", "Protected"},
+        {"access_level", "PRIVATE", "Private"},
+    };
+    if (field == QLatin1String("encryption_mode")) {
+        for (const EncryptionMode::TMode& mode : EncryptionMode::Modes)
+            if (value == QLatin1String(mode.Word.data(), qsizetype(mode.Word.size())))
+                return QLatin1String(mode.Caption.data(), qsizetype(mode.Caption.size()));
+        return value;
+    }
+    for (const TCaption& caption : Captions)
+        if (field == QLatin1String(caption.Field) && value == QLatin1String(caption.Word))
+            return QLatin1String(caption.Caption);
+    return value;
+}
+
 } // namespace
 
 QList<TSettingField> SettingFields(const TEditorSettings& s, const TSettingsShape& shape) {
@@ -107,8 +142,8 @@ QList<TFieldChange> ChangedFields(const QList<TSettingField>& before,
         if (old && old->Compared == field.Compared)
             continue;
         if (field.Secret)
-            changes.append(
-                {field.Name, QStringLiteral("changed"), QStringLiteral("changed"), true});
+            changes.append({field.Name, QStringLiteral("changed"), QStringLiteral("changed"), true,
+                            old && !old->Compared.isEmpty(), !field.Compared.isEmpty()});
         else
             changes.append({field.Name, old ? old->Value : QString(), field.Value, false});
     }
@@ -206,14 +241,30 @@ QString FieldCaption(const QString& name) {
     return captions.value(name, name);
 }
 
+TShownChange ChangeInPageWords(const TFieldChange& change) {
+    const QString none = QStringLiteral("(none)");
+    if (change.Secret) {
+        const bool key = change.Name == QLatin1String("wireless_keys");
+        return {FieldCaption(change.Name),
+                change.FromSet
+                    ? (key ? QStringLiteral("current key") : QStringLiteral("current password"))
+                    : none,
+                change.ToSet ? (key ? QStringLiteral("new key") : QStringLiteral("new password"))
+                             : none};
+    }
+    const auto shown = [&change, &none](const QString& value) {
+        if (value.isEmpty())
+            return none;
+        return PageWord(change.Name, value);
+    };
+    return {FieldCaption(change.Name), shown(change.From), shown(change.To)};
+}
+
 QStringList ChangeLines(const QList<TFieldChange>& changes) {
     QStringList lines;
-    for (const TFieldChange& change : changes)
-        lines << (change.Secret
-                      ? QStringLiteral("%1: changed").arg(FieldCaption(change.Name))
-                      : QStringLiteral("%1: %2 -> %3")
-                            .arg(FieldCaption(change.Name),
-                                 change.From.isEmpty() ? QStringLiteral("(none)") : change.From,
-                                 change.To.isEmpty() ? QStringLiteral("(none)") : change.To));
+    for (const TFieldChange& change : changes) {
+        const TShownChange shown = ChangeInPageWords(change);
+        lines << QStringLiteral("%1: %2 -> %3").arg(shown.Caption, shown.From, shown.To);
+    }
     return lines;
 }

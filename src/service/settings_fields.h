@@ -52,6 +52,9 @@ struct TFieldChange {
     QString From; // the secrets: both "changed"
     QString To;
     bool Secret = false;
+    // A secret: whether there was one before, and is one after.
+    bool FromSet = true;
+    bool ToSet = true;
 };
 
 // The fields of `after` that differ from `before`, in field order.
@@ -63,6 +66,17 @@ QList<TFieldChange> ChangedFields(const QList<TSettingField>& before,
 QList<TFieldChange> DocumentChanges(const QByteArray& from, const QByteArray& to,
                                     const TVelm& device);
 
-// A change per line for a message: "SSID: Lab -> Yard", "Connection password:
-// changed".
+// A change as the window's pages word it, for the window's lists and
+// messages: "Europe (ETSI)" for EUROPE_ETSI, "Static IP" for STATIC, "(none)"
+// for nothing, and a secret as "current key" -> "new key" (or password). The
+// command line keeps the document's words.
+struct TShownChange {
+    QString Caption;
+    QString From;
+    QString To;
+};
+TShownChange ChangeInPageWords(const TFieldChange& change);
+
+// A change per line for a message, in the pages' words: "SSID: Lab -> Yard",
+// "Region: World -> Europe (ETSI)".
 QStringList ChangeLines(const QList<TFieldChange>& changes);

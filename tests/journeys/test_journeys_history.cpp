@@ -64,6 +64,77 @@ class TestJourneysHistory : public QObject {
     Q_OBJECT
 
 private slots:
+    // The review and the OK question say what changes as the pages say it:
+    // the list's captions, not the document's words, and a new password as
+    // such, not "changed -> changed".
+    void reviewInThePagesWords() {
+        TUser user;
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword));
+        user.ShowPage(QStringLiteral("TabSheetConfigure"));
+        TUser::Choose(user.Find<QWidget>(QStringLiteral("RegDomainComboBox")),
+                      QStringLiteral("World"));
+        user.ShowPage(QStringLiteral("TabSheetNetwork"));
+        TUser::Click(user.Find<QWidget>(QStringLiteral("RBSTatic")));
+        user.ShowPage(QStringLiteral("TabSheetAccessibility"));
+        TUser::Click(user.Find<QWidget>(QStringLiteral("RBProtected")));
+        TUser::Type(user.Find<QLineEdit>(QStringLiteral("EditConnectionPwd")),
+                    QStringLiteral("bench-secret"));
+        TRows reviewed;
+        user.WhenDialog(QStringLiteral("ReviewChangesDlg"), [&](QDialog* dialog) {
+            reviewed = Rows(dialog->findChild<QTreeWidget*>(QStringLiteral("ChangesList")));
+            TUser::Click(Child(dialog, "CloseBtn"));
+        });
+        user.ClickWhenEnabled(QStringLiteral("ReviewChangesBtn"));
+        QVERIFY(TUser::WaitUntil([&] { return !reviewed.isEmpty(); }));
+        const TRows expected = {
+            {QStringLiteral("Region"), QStringLiteral("Europe (ETSI)"), QStringLiteral("World")},
+            {QStringLiteral("Address type"), QStringLiteral("DHCP"), QStringLiteral("Static IP")},
+            {QStringLiteral("Access level"), QStringLiteral("Public"), QStringLiteral("Protected")},
+            {QStringLiteral("Connection password"), QStringLiteral("(none)"),
+             QStringLiteral("new password")}};
+        QStringList shown;
+        for (const QStringList& row : reviewed)
+            shown << row.join(QLatin1Char('|'));
+        for (const QStringList& row : expected)
+            QVERIFY2(reviewed.contains(row), qPrintable(shown.join(QLatin1Char('\n'))));
+
+        user.Answer(QStringLiteral("Device settings have been changed"), Result::No);
+        TUser::Click(user.Find<QWidget>(QStringLiteral("ButtonOK")));
+        QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }, Patience));
+        const QString question =
+            user.Box(QStringLiteral("Device settings have been changed"))->text;
+        for (const char* line :
+             {"\rRegion: Europe (ETSI) -> World", "\rAddress type: DHCP -> Static IP",
+              "\rConnection password: (none) -> new password"})
+            QVERIFY2(question.contains(QLatin1String(line)), qPrintable(question));
+    }
+
+    // An edit taken back leaves nothing to write: Apply writes nothing and
+    // says so, OK asks nothing and closes, and no version is kept.
+    void editsTakenBackWriteNothing() {
+        TUser user;
+        QVERIFY(user.ChooseAndConnect(UsbNoPassword));
+        const QString stored = user.StoredText(UsbNoPassword);
+        auto* ssid = user.Find<QLineEdit>(QStringLiteral("SSIDEdit"));
+        const QString oldSsid = ssid->text();
+        user.ShowPage(QStringLiteral("TabSheetConfigure"));
+        TUser::Type(ssid, QStringLiteral("Yard-7"));
+        TUser::Type(ssid, oldSsid);
+        user.ClickWhenEnabled(QStringLiteral("ApplyBtn"));
+        QCOMPARE(StatusMessage(user),
+                 QStringLiteral("Nothing to write: the pages show what the device holds"));
+        QVERIFY(TUser::WaitUntil(
+            [&] { return !user.Find<QWidget>(QStringLiteral("ApplyBtn"))->isEnabled(); }));
+
+        TUser::Type(ssid, QStringLiteral("Yard-8"));
+        TUser::Type(ssid, oldSsid);
+        user.ClickWhenEnabled(QStringLiteral("ButtonOK"));
+        QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }, Patience));
+        QVERIFY(!user.Box(QStringLiteral("Device settings have been changed")).has_value());
+        QCOMPARE(user.StoredText(UsbNoPassword), stored);
+        QVERIFY(TDeviceHistory().Versions(UsbNoPassword).empty());
+    }
+
     // The whole way back: the review shows the one edit, Apply keeps the
     // device's configuration, History offers it, Restore writes it back.
     void reviewApplyAndRestoreTheSsid() {
