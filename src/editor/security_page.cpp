@@ -102,6 +102,9 @@ TSecurityPage::TSecurityPage(QWidget* parent) : QWidget(parent) {
     connect(EncrypComboBox, &QComboBox::activated, this, &TSecurityPage::EncrypComboBoxChange);
     for (QLineEdit* edit : KeyEdits()) {
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { emit ConfigChange(edit); });
+        // Grey marks a key as the device gave it: what the user types is the
+        // user's own, in the normal text colour.
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { SetGrey(edit, false); });
         edit->installEventFilter(this);
     }
     for (QRadioButton* radio : KeyRadioButtons)

@@ -237,6 +237,23 @@ private slots:
             Patience));
     }
 
+    // A key as the device gave it shows grey; one that the user types over
+    // it shows in the normal text colour.
+    void aTypedKeyIsNotGrey() {
+        TUser user;
+        QVERIFY(Connect(user, UsbNoPassword));
+        user.ShowPage(QStringLiteral("TabSheetSecurity"));
+        auto* key = user.Find<QLineEdit>(QStringLiteral("KeyEdit6"));
+        const auto colour = [key] {
+            return key->palette().color(QPalette::Text);
+        };
+        QCOMPARE(key->text().size(), 64);
+        QCOMPARE(colour(), QPalette().color(QPalette::Disabled, QPalette::Text));
+        TUser::Type(key, QStringLiteral("0123456789abcdef").repeated(4));
+        QCOMPARE(colour(), QPalette().color(QPalette::Active, QPalette::Text));
+        QVERIFY(colour() != QPalette().color(QPalette::Disabled, QPalette::Text));
+    }
+
     void aRemoteDeviceCannotScan() {
         TUser user;
         QVERIFY(Connect(user, NetworkTessel, {QStringLiteral("-debug")}));
