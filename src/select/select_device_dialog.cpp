@@ -552,6 +552,16 @@ bool TSelectDeviceDlg::FormKeyDown(QKeyEvent* event) {
 }
 
 bool TSelectDeviceDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == EditHostname) {
+        // Enter in the host name searches for it, as its button beside does;
+        // it does not press Next for whatever row is selected.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (Button1->isEnabled())
+                Button1->click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this)
         return FormKeyDown(static_cast<QKeyEvent*>(event));

@@ -439,6 +439,31 @@ private slots:
                                     QStringLiteral("welcome shown")}));
     }
 
+    // Enter in the host name field searches for that host; it does not take
+    // the selected device.
+    void enterInTheHostNameSearches() {
+        TUser user;
+        QString searched;
+        bool stillChoosing = false;
+        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [&](QDialog* dialog) {
+            QVERIFY(TUser::WaitUntil([&] { return TUser::DeviceRow(dialog, UsbNoPassword); }));
+            TUser::ClickRow(dialog->findChild<QTreeWidget*>(QStringLiteral("DeviceList")),
+                            TUser::DeviceRow(dialog, UsbNoPassword));
+            auto* host = dialog->findChild<QLineEdit*>(QStringLiteral("EditHostname"));
+            TUser::Type(host, QStringLiteral("localhost"));
+            TUser::Press(host, Qt::Key_Return);
+            QVERIFY(TUser::WaitUntil([&] { return host->text() != QLatin1String("localhost"); }));
+            searched = host->text();
+            stillChoosing = dialog->isVisible();
+            dialog->reject();
+        });
+        user.Start();
+        QVERIFY(TUser::WaitUntil([&] { return !user.Window()->isVisible(); }, Patience));
+        QCOMPARE(searched, QStringLiteral("localhost 127.0.0.1"));
+        QVERIFY(stillChoosing);
+        QVERIFY(!user.Connected());
+    }
+
     // A close asked while the device opens ends the program once the open
     // is over, whatever it answered: that a password is needed, or nothing
     // within the program's wait.
