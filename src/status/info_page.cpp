@@ -1,6 +1,7 @@
 #include "info_page.h"
 
 #include "status/info_list.h"
+#include "widgets/cut_cell_tooltip.h"
 #include "widgets/list_copy.h"
 #include "widgets/named_widget.h"
 
@@ -24,6 +25,8 @@ TInfoPage::TInfoPage(QWidget* parent) : QWidget(parent) {
     ListViewConfigInfo->setColumnWidth(0, 120);
     ListViewConfigInfo->setColumnWidth(1, 141);
     ListViewConfigInfo->setColumnWidth(2, 85);
+    // The widths are fixed: a longer value shows whole under the mouse.
+    TCutCellTooltip::Install(ListViewConfigInfo);
     ListViewConfigInfo->setContextMenuPolicy(Qt::CustomContextMenu);
 
     PopupMenuInfo = Named(new QMenu(this), "PopupMenuInfo");

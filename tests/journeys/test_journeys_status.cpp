@@ -8,11 +8,14 @@
 #include "app/run_application.h"
 #include "journeys/user.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 using MessageBox::Result;
@@ -72,6 +75,29 @@ private slots:
         // The Status page's current settings come from the list.
         QCOMPARE(Text(user, "FPConnectEdit"), QStringLiteral("NorvelLab"));
         QCOMPARE(Text(user, "FPencryptionEdit"), QStringLiteral("WPA2-PSK (G-AES | AES)"));
+    }
+
+    // The list's columns keep their widths: a value they cut shows whole
+    // under the mouse, one that fits has no tooltip.
+    void cutValuesShowWholeUnderTheMouse() {
+        TUser user;
+        QVERIFY(Start(user, {UseChannel(UsbCorvanePlus)}));
+        user.ShowPage(QStringLiteral("TabSheetInfo"));
+        auto* list = user.Find<QTreeWidget>(QStringLiteral("ListViewConfigInfo"));
+        const auto tooltipOver = [list](const QString& setting) {
+            const QList<QTreeWidgetItem*> rows = list->findItems(setting, Qt::MatchExactly, 0);
+            if (rows.isEmpty())
+                return QStringLiteral("(no row)");
+            const QPoint at = list->visualItemRect(rows.first()).topLeft() +
+                              QPoint(list->columnViewportPosition(1) + 4, 4);
+            QHelpEvent hover(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &hover);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        // One that fits first: a tooltip once shown takes a while to go.
+        QCOMPARE(tooltipOver(QStringLiteral("Device Serial number")), QString());
+        QCOMPARE(tooltipOver(QStringLiteral("Encryption")),
+                 QStringLiteral("WPA2-PSK (G-AES | AES)"));
     }
 
     void debugRowsAndNetworkKind() {
