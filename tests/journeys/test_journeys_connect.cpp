@@ -45,6 +45,16 @@ std::string StoredDocument(TUser& user, std::uint32_t serial) {
     return user.World().Device(serial).Document;
 }
 
+// Chooses the device that wants a password and gives it a wrong one.
+void LogInWithAWrongPassword(TUser& user) {
+    user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [](QDialog* dialog) {
+        TUser::ChooseDevice(dialog, UsbWithPassword);
+        TUser::Type(dialog->findChild<QLineEdit*>(QStringLiteral("EditPassword")),
+                    QStringLiteral("wrong"));
+        TUser::Click(Child(dialog, "NextBtn"));
+    });
+}
+
 } // namespace
 
 class TestJourneysConnect : public QObject {
@@ -205,12 +215,7 @@ private slots:
 
     void wrongPasswordThenResetDevice() {
         TUser user;
-        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [](QDialog* dialog) {
-            TUser::ChooseDevice(dialog, UsbWithPassword);
-            TUser::Type(dialog->findChild<QLineEdit*>(QStringLiteral("EditPassword")),
-                        QStringLiteral("wrong"));
-            TUser::Click(Child(dialog, "NextBtn"));
-        });
+        LogInWithAWrongPassword(user);
         user.WhenDialog(QStringLiteral("WrongPasswordDlg"),
                         [](QDialog* dialog) { TUser::Click(Child(dialog, "BtnReset")); });
         user.Answer(QStringLiteral("This will erase all settings"), Result::Yes);
@@ -235,12 +240,7 @@ private slots:
     // refused password selected: the right one typed over it logs in.
     void wrongPasswordThenTryAgain() {
         TUser user;
-        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [](QDialog* dialog) {
-            TUser::ChooseDevice(dialog, UsbWithPassword);
-            TUser::Type(dialog->findChild<QLineEdit*>(QStringLiteral("EditPassword")),
-                        QStringLiteral("wrong"));
-            TUser::Click(Child(dialog, "NextBtn"));
-        });
+        LogInWithAWrongPassword(user);
         QString ending;
         user.WhenDialog(QStringLiteral("WrongPasswordDlg"), [&](QDialog* dialog) {
             ending = dialog->findChild<QLabel*>(QStringLiteral("LabelCancelEnds"))->text();
@@ -269,12 +269,7 @@ private slots:
 
     void wrongPasswordThenCancel() {
         TUser user;
-        user.WhenDialog(QStringLiteral("SelectDeviceDlg"), [](QDialog* dialog) {
-            TUser::ChooseDevice(dialog, UsbWithPassword);
-            TUser::Type(dialog->findChild<QLineEdit*>(QStringLiteral("EditPassword")),
-                        QStringLiteral("wrong"));
-            TUser::Click(Child(dialog, "NextBtn"));
-        });
+        LogInWithAWrongPassword(user);
         user.WhenDialog(QStringLiteral("WrongPasswordDlg"),
                         [](QDialog* dialog) { TUser::Click(Child(dialog, "CancelButton")); });
         user.Start();

@@ -53,6 +53,18 @@ TRows Rows(QTreeWidget* list) {
     return rows;
 }
 
+// Opens Review Changes, reads its rows and closes it again.
+TRows Review(TUser& user) {
+    TRows reviewed;
+    user.WhenDialog(QStringLiteral("ReviewChangesDlg"), [&](QDialog* dialog) {
+        reviewed = Rows(dialog->findChild<QTreeWidget*>(QStringLiteral("ChangesList")));
+        TUser::Click(Child(dialog, "CloseBtn"));
+    });
+    user.ClickWhenEnabled(QStringLiteral("ReviewChangesBtn"));
+    TUser::WaitUntil([&] { return !reviewed.isEmpty(); });
+    return reviewed;
+}
+
 // What the status bar tells for a while over its panels.
 QString StatusMessage(const TUser& user) {
     return user.Find<QStatusBar>(QStringLiteral("StatusBar"))->currentMessage();
@@ -79,13 +91,8 @@ private slots:
         TUser::Click(user.Find<QWidget>(QStringLiteral("RBProtected")));
         TUser::Type(user.Find<QLineEdit>(QStringLiteral("EditConnectionPwd")),
                     QStringLiteral("bench-secret"));
-        TRows reviewed;
-        user.WhenDialog(QStringLiteral("ReviewChangesDlg"), [&](QDialog* dialog) {
-            reviewed = Rows(dialog->findChild<QTreeWidget*>(QStringLiteral("ChangesList")));
-            TUser::Click(Child(dialog, "CloseBtn"));
-        });
-        user.ClickWhenEnabled(QStringLiteral("ReviewChangesBtn"));
-        QVERIFY(TUser::WaitUntil([&] { return !reviewed.isEmpty(); }));
+        const TRows reviewed = Review(user);
+        QVERIFY(!reviewed.isEmpty());
         const TRows expected = {
             {QStringLiteral("Region"), QStringLiteral("Europe (ETSI)"), QStringLiteral("World")},
             {QStringLiteral("Address type"), QStringLiteral("DHCP"), QStringLiteral("Static IP")},
@@ -147,13 +154,8 @@ private slots:
 
         user.ShowPage(QStringLiteral("TabSheetConfigure"));
         TUser::Type(user.Find<QLineEdit>(QStringLiteral("SSIDEdit")), QStringLiteral("Yard-7"));
-        TRows reviewed;
-        user.WhenDialog(QStringLiteral("ReviewChangesDlg"), [&](QDialog* dialog) {
-            reviewed = Rows(dialog->findChild<QTreeWidget*>(QStringLiteral("ChangesList")));
-            TUser::Click(Child(dialog, "CloseBtn"));
-        });
-        user.ClickWhenEnabled(QStringLiteral("ReviewChangesBtn"));
-        QVERIFY(TUser::WaitUntil([&] { return !reviewed.isEmpty(); }));
+        const TRows reviewed = Review(user);
+        QVERIFY(!reviewed.isEmpty());
         QCOMPARE(reviewed, TRows({{QStringLiteral("SSID"), oldSsid, QStringLiteral("Yard-7")}}));
         // Reviewing writes nothing.
         QCOMPARE(TUser::DocumentAttribute(user.StoredText(UsbNoPassword), QStringLiteral("ssid")),
@@ -518,13 +520,8 @@ private slots:
                      shown.endsWith(QStringLiteral("The settings were not changed.")),
                  qPrintable(shown));
 
-        TRows reviewed;
-        user.WhenDialog(QStringLiteral("ReviewChangesDlg"), [&](QDialog* dialog) {
-            reviewed = Rows(dialog->findChild<QTreeWidget*>(QStringLiteral("ChangesList")));
-            TUser::Click(Child(dialog, "CloseBtn"));
-        });
-        user.ClickWhenEnabled(QStringLiteral("ReviewChangesBtn"));
-        QVERIFY(TUser::WaitUntil([&] { return !reviewed.isEmpty(); }));
+        const TRows reviewed = Review(user);
+        QVERIFY(!reviewed.isEmpty());
         QCOMPARE(reviewed, TRows({{QStringLiteral("SSID"), oldSsid, QStringLiteral("Yard-8")}}));
     }
 };
