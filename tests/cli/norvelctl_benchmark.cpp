@@ -50,7 +50,9 @@ int main(int argc, char* argv[]) {
     const QString file = home.filePath(QStringLiteral("fleet.xml"));
     const QString passwords = home.filePath(QStringLiteral("passwords"));
     QFile passwordFile(passwords);
-    if (!passwordFile.open(QIODevice::WriteOnly))
+    // The tool refuses a password file that others may read.
+    if (!passwordFile.open(QIODevice::WriteOnly) ||
+        !passwordFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return 2;
     passwordFile.write("10002 norvel\n");
     passwordFile.close();
