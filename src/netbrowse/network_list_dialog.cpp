@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/pause.h"
 #include "status/rssi_box_filter.h"
+#include "widgets/cut_cell_tooltip.h"
 #include "widgets/list_copy.h"
 #include "widgets/named_widget.h"
 #include "widgets/screen_cursor.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -47,12 +49,34 @@ constexpr std::int32_t ScanBand = 2;
 
 enum NetworkColumn { ColumnSsid = 0, ColumnSignal = 1 };
 
+// The signal a row shows, in dBm, for sorting by it.
+constexpr int SignalRole = Qt::UserRole + 1;
+
 // A row of the network list; it owns the latest result for its address.
 class TNetworkItem : public QTreeWidgetItem {
 public:
     explicit TNetworkItem(QTreeWidget* list) : QTreeWidgetItem(list, UserType) {}
     std::unique_ptr<TWirelessNetwork> Network;
+
+    // By the signal's value, not its text; names without regard to case.
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : ColumnSsid;
+        if (column == ColumnSignal)
+            return data(ColumnSignal, SignalRole).toInt() <
+                   other.data(ColumnSignal, SignalRole).toInt();
+        return QString::localeAwareCompare(text(column).toCaseFolded(),
+                                           other.text(column).toCaseFolded()) < 0;
+    }
 };
+
+// What a row tells under the mouse: its whole name, and what the list has
+// no column for.
+QString RowTooltip(const TWirelessNetwork& network) {
+    return QStringLiteral("%1\nChannel %2, %3\nBSSID %4")
+        .arg(network.SSID)
+        .arg(network.Channel)
+        .arg(network.SecurityText(), network.MacAddressText());
+}
 
 // The smoothing of one reading as the list and the details show it.
 TRSSIBoxFilter SignalFilter(std::int8_t rssi) {
@@ -174,6 +198,18 @@ void TFormNetworkList::BuildLayout() {
     ListViewDetails->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListViewDetails->setColumnWidth(0, 117);
     ListViewDetails->setColumnWidth(1, 170);
+    TCutCellTooltip::Install(ListViewDetails);
+    // The list keeps the order of the scans until a click on a column's
+    // header sorts it: by name from A, by signal from the strongest; a
+    // second click turns the order round.
+    ListViewNetworks->header()->setSectionsClickable(true);
+    connect(ListViewNetworks->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (ListViewNetworks->isSortingEnabled())
+            return;
+        ListViewNetworks->header()->setSortIndicator(
+            column, column == ColumnSignal ? Qt::DescendingOrder : Qt::AscendingOrder);
+        ListViewNetworks->setSortingEnabled(true);
+    });
     ListViewNetworks->setAccessibleName(QStringLiteral("Available networks"));
     ListViewDetails->setAccessibleName(QStringLiteral("Details of the selected network"));
     SignalSparkline = Named(new TSignalSparkline, "SignalSparkline");
@@ -422,6 +458,7 @@ void TFormNetworkList::SetRowImage(QTreeWidgetItem* row, int column, int image) 
 void TFormNetworkList::SetSignal(QTreeWidgetItem* row, std::int8_t rssi) {
     const TRSSIBoxFilter filter = SignalFilter(rssi);
     row->setText(ColumnSignal, QStringLiteral("%1 dBm").arg(filter.GetAverage()));
+    row->setData(ColumnSignal, SignalRole, filter.GetAverage());
     SetRowImage(row, ColumnSignal, SignalImageIndex(filter.GetPercent()));
 }
 
@@ -444,6 +481,7 @@ void TFormNetworkList::MergeNetwork(std::unique_ptr<TWirelessNetwork> network) {
         const std::int8_t rssi = network->Rssi;
         found->Network = std::move(network);
         SetSignal(found, rssi);
+        SetRowTooltip(found, *found->Network);
         ListViewNetworks->setUpdatesEnabled(true);
         if (ListViewNetworks->selectedItems().size() == 1 &&
             ListViewNetworks->currentItem() == found)
@@ -455,7 +493,14 @@ void TFormNetworkList::MergeNetwork(std::unique_ptr<TWirelessNetwork> network) {
     row->setText(ColumnSsid, network->SSID);
     SetRowImage(row, ColumnSsid, network->IsAdhoc() ? ImageAdhoc : ImageInfrastructure);
     SetSignal(row, network->Rssi);
+    SetRowTooltip(row, *network);
     row->Network = std::move(network);
+}
+
+void TFormNetworkList::SetRowTooltip(QTreeWidgetItem* row, const TWirelessNetwork& network) {
+    const QString tooltip = RowTooltip(network);
+    row->setToolTip(ColumnSsid, tooltip);
+    row->setToolTip(ColumnSignal, tooltip);
 }
 
 void TFormNetworkList::AddDetail(const QString& item, const QString& value) {

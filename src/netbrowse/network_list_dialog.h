@@ -139,6 +139,7 @@ private:
     void RunScanCycle(TVelmFlash& session);
     void SetRowImage(QTreeWidgetItem* row, int column, int image);
     void SetSignal(QTreeWidgetItem* row, std::int8_t rssi);
+    void SetRowTooltip(QTreeWidgetItem* row, const TWirelessNetwork& network);
     void AddDetail(const QString& item, const QString& value);
     // The selected network's signal per scan in the sparkline.
     void ShowSignalHistory();

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -374,6 +375,43 @@ private slots:
         TWirelessNetwork chosen;
         QVERIFY(form->GetSelectedNetwork(chosen));
         QCOMPARE(chosen.SSID, QStringLiteral("Alpha-renamed"));
+    }
+
+    // The rows stand as the scans found them until a header is clicked:
+    // names from A (whatever their case), the signal from the strongest,
+    // and again the other way round; a new scan keeps the order chosen. A
+    // row's tooltip tells what the columns do not.
+    void headersSortAndRowsTellTheirDetails() {
+        QVERIFY(UseFake());
+        Queue("beta", 1, -50);
+        Queue("Alpha", 2, -70);
+        Queue("gamma", 3, -60);
+        QueueEnd();
+        ShowForm();
+        QCOMPARE(Captions(), (QStringList{"beta", "Alpha", "gamma"}));
+        QHeaderView* header = form->ListViewNetworks->header();
+        const auto clickHeader = [header](int column) {
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        };
+        clickHeader(1);
+        QCOMPARE(Captions(), (QStringList{"beta", "gamma", "Alpha"}));
+        clickHeader(1);
+        QCOMPARE(Captions(), (QStringList{"Alpha", "gamma", "beta"}));
+        clickHeader(0);
+        QCOMPARE(Captions(), (QStringList{"Alpha", "beta", "gamma"}));
+
+        Queue("Delta", 4, -40);
+        Queue("beta", 1, -45);
+        QueueEnd();
+        form->ButtonUpdate->click();
+        QCOMPARE(Captions(), (QStringList{"Alpha", "beta", "Delta", "gamma"}));
+
+        const QString tooltip = Row("gamma")->toolTip(0);
+        QVERIFY2(tooltip.startsWith(QStringLiteral("gamma\nChannel ")), qPrintable(tooltip));
+        QVERIFY2(tooltip.contains(QStringLiteral("\nBSSID ")), qPrintable(tooltip));
+        QCOMPARE(Row("gamma")->toolTip(1), tooltip);
     }
 
     void signalReadings_data() {
