@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -213,6 +215,7 @@ void TFormNetworkList::BuildLayout() {
     ListViewNetworks->setAccessibleName(QStringLiteral("Available networks"));
     ListViewDetails->setAccessibleName(QStringLiteral("Details of the selected network"));
     SignalSparkline = Named(new TSignalSparkline, "SignalSparkline");
+    SignalSparkline->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* details = new QWidget;
     auto* detailsLayout = new QVBoxLayout(details);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
@@ -279,6 +282,9 @@ void TFormNetworkList::BuildLayout() {
         NamedAction(PopupMenuDetails, QStringLiteral("Select &All"), "MenuItemSelectAll");
     PopupMenuDetails->addSeparator();
     Update2 = NamedAction(PopupMenuDetails, QStringLiteral("Update"), "Update2");
+    PopupMenuSignal = Named(new QMenu(this), "PopupMenuSignal");
+    MenuItemCopySignal =
+        NamedAction(PopupMenuSignal, QStringLiteral("Copy Data"), "MenuItemCopySignal");
 
     connect(Timer1, &QTimer::timeout, this, &TFormNetworkList::Timer1Timer);
     // Like the user's click, setting the boxes in code runs their handlers.
@@ -310,6 +316,15 @@ void TFormNetworkList::BuildLayout() {
     });
     connect(ListViewDetails, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PopupMenuDetails->popup(ListViewDetails->viewport()->mapToGlobal(at));
+    });
+    connect(MenuItemCopySignal, &QAction::triggered, this,
+            &TFormNetworkList::MenuItemCopySignalClick);
+    connect(SignalSparkline, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // Some systems send both the key and the request for it.
+        if (PopupMenuSignal->isVisible())
+            return;
+        MenuItemCopySignal->setEnabled(RowNetwork(SelectedRow()) != nullptr);
+        PopupMenuSignal->popup(SignalSparkline->mapToGlobal(at));
     });
 }
 
@@ -399,7 +414,7 @@ void TFormNetworkList::RunScanCycle(TVelmFlash& session) {
     const std::int32_t started = session.LastStatus();
     if (started != NVR_OK && started != NVR_ERR_NO_RESULT)
         return;
-    SignalHistory.BeginScan();
+    SignalHistory.BeginScan(QDateTime::currentDateTime());
 
     int requests = RequestBudget;
     int results = ResultBudget;
@@ -570,6 +585,11 @@ void TFormNetworkList::MenuItemCopyClick() {
 
 void TFormNetworkList::MenuItemSelectAllClick() {
     ListViewDetails->selectAll();
+}
+
+void TFormNetworkList::MenuItemCopySignalClick() {
+    if (const TWirelessNetwork* network = RowNetwork(SelectedRow()))
+        QGuiApplication::clipboard()->setText(SignalHistory.CopyText(network->MacAddressText()));
 }
 
 void TFormNetworkList::Timer1Timer() {

@@ -69,6 +69,8 @@ public:
     QAction* MenuItemCopy = nullptr;
     QAction* MenuItemSelectAll = nullptr;
     QAction* Update2 = nullptr;
+    QMenu* PopupMenuSignal = nullptr;
+    QAction* MenuItemCopySignal = nullptr;
     QList<QIcon> ImageList1;
 
     // State.
@@ -122,6 +124,7 @@ public:
     void ListViewDetailsSelectItem();
     void MenuItemCopyClick();
     void MenuItemSelectAllClick();
+    void MenuItemCopySignalClick();
     void Update1Click();
 
 public slots:

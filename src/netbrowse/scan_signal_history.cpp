@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
-void TScanSignalHistory::BeginScan() {
+void TScanSignalHistory::BeginScan(const QDateTime& time) {
     ++FScans;
+    FScanTimes.append(time);
+    while (FScanTimes.size() > ScanCount())
+        FScanTimes.removeFirst();
     // Forget what fell out of the kept scans, and networks not heard since.
     const std::int64_t first = FirstKept();
     for (auto it = FHeard.begin(); it != FHeard.end();) {
@@ -64,4 +67,17 @@ QString TScanSignalHistory::Summary(const QString& network) const {
     if (missed > 0)
         summary += QStringLiteral(", no reading in %1").arg(missed);
     return summary + QLatin1Char('.');
+}
+
+QString TScanSignalHistory::CopyText(const QString& network) const {
+    QString text = QStringLiteral("Time\tSignal (dBm)\n");
+    const QList<std::optional<int>> readings = Signals(network);
+    for (qsizetype scan = 0; scan < readings.size(); ++scan) {
+        const QDateTime time = FScanTimes.value(scan);
+        text +=
+            (time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString()) +
+            QLatin1Char('\t') + (readings[scan] ? QString::number(*readings[scan]) : QString()) +
+            QLatin1Char('\n');
+    }
+    return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -15,8 +16,9 @@ public:
     // Ten minutes of automatic scans.
     static constexpr int MaxScans = 60;
 
-    // A new scan: no network is heard in it yet.
-    void BeginScan();
+    // A new scan, begun at that time of day (none: not known): no network is
+    // heard in it yet.
+    void BeginScan(const QDateTime& time = QDateTime());
     // The network (its address) was heard in the current scan; a reading of
     // none is a network heard without a reading. A network heard before any
     // scan began opens one.
@@ -28,6 +30,9 @@ public:
     QList<std::optional<int>> Signals(const QString& network) const;
     // The newest reading and the range, for a screen reader.
     QString Summary(const QString& network) const;
+    // The network's scans as tab-separated text with a header line: the
+    // local time in ISO form, the reading; empty cells for what is unknown.
+    QString CopyText(const QString& network) const;
 
 private:
     struct THeard {
@@ -36,6 +41,7 @@ private:
     };
     std::int64_t FirstKept() const;
 
-    std::int64_t FScans = 0; // scans begun; the current one is FScans
+    std::int64_t FScans = 0;     // scans begun; the current one is FScans
+    QList<QDateTime> FScanTimes; // of the scans kept, oldest first
     QHash<QString, QList<THeard>> FHeard;
 };

@@ -1,5 +1,7 @@
 #include "signal_sparkline.h"
 
+#include "widgets/context_menu_key.h"
+
 #include <QPainter>
 #include <QPolygonF>
 
@@ -16,6 +18,7 @@ constexpr int LeastPlaces = 12;
 TSignalSparkline::TSignalSparkline(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Signal of the selected network per scan"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void TSignalSparkline::SetSignals(const QList<std::optional<int>>& readings,
@@ -45,6 +48,10 @@ void TSignalSparkline::paintEvent(QPaintEvent* /*event*/) {
     painter.fillRect(area, palette().color(QPalette::Base));
     painter.setPen(QPen(palette().color(QPalette::Mid), 0));
     painter.drawRect(area);
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        painter.drawRect(area.adjusted(1, 1, -1, -1));
+    }
     if (FSignals.isEmpty())
         return;
 
@@ -82,4 +89,10 @@ void TSignalSparkline::paintEvent(QPaintEvent* /*event*/) {
         painter.drawLine(QPointF(x(scan), inner.bottom() + 2), QPointF(x(scan), inner.bottom()));
     }
     drawRun();
+}
+
+void TSignalSparkline::keyPressEvent(QKeyEvent* event) {
+    if (OpenContextMenuByKey(this, event, rect().center()))
+        return;
+    QWidget::keyPressEvent(event);
 }

@@ -7,7 +7,8 @@
 
 // A small line of one network's signal per scan, the newest scan at the
 // right; a gap where a scan did not hear the network. Drawn over the band
-// that the network list shows.
+// that the network list shows. It takes the focus, so that the keyboard's
+// Menu key or Shift+F10 reaches the context menu its owner gives it.
 class TSignalSparkline : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +26,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QList<std::optional<int>> FSignals;

@@ -1,6 +1,6 @@
 // Each network's signal over the scans of a browser window, without the
 // window: gaps where a scan did not hear a network, the bound on the scans
-// kept, and what a screen reader is told.
+// kept, what a screen reader is told and what Copy Data copies.
 
 #include "netbrowse/scan_signal_history.h"
 
@@ -113,6 +113,38 @@ private slots:
         QFETCH(QString, script);
         const TScanSignalHistory history = script.isEmpty() ? TScanSignalHistory() : Play(script);
         QTEST(history.Summary(QStringLiteral("a")), "summary");
+    }
+
+    // A row for each scan kept: the time it began and the reading; empty
+    // cells for what is not known. The times go with their scans.
+    void copiedScans() {
+        const QString header = QStringLiteral("Time\tSignal (dBm)\n");
+        QCOMPARE(TScanSignalHistory().CopyText(QStringLiteral("a")), header);
+        TScanSignalHistory history;
+        history.Heard(QStringLiteral("a"), -50); // before the first scan began
+        const QDateTime start(QDate(2024, 3, 9), QTime(10, 15, 0));
+        history.BeginScan(start);
+        history.Heard(QStringLiteral("a"), -61);
+        history.BeginScan(start.addSecs(10)); // not heard
+        history.BeginScan(start.addSecs(20));
+        history.Heard(QStringLiteral("a"), std::nullopt);
+        history.BeginScan(start.addSecs(30));
+        history.Heard(QStringLiteral("a"), -58);
+        QCOMPARE(history.CopyText(QStringLiteral("a")),
+                 header + QStringLiteral("\t-50\n"
+                                         "2024-03-09 10:15:00\t-61\n"
+                                         "2024-03-09 10:15:10\t\n"
+                                         "2024-03-09 10:15:20\t\n"
+                                         "2024-03-09 10:15:30\t-58\n"));
+        QCOMPARE(history.CopyText(QStringLiteral("never heard")).count(QLatin1Char('\n')), 6);
+
+        for (int scan = 1; scan < TScanSignalHistory::MaxScans; ++scan)
+            history.BeginScan(start.addSecs(30 + scan));
+        const QStringList rows =
+            history.CopyText(QStringLiteral("a")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), TScanSignalHistory::MaxScans + 1);
+        QCOMPARE(rows[1], QStringLiteral("2024-03-09 10:15:30\t-58"));
+        QCOMPARE(rows.last(), QStringLiteral("2024-03-09 10:16:29\t"));
     }
 };
 
