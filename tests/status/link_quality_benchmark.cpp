@@ -1,12 +1,13 @@
 // build/bin/link-quality-benchmark: what the link quality plot costs a live
-// tick. The plot is filled with ten minutes of ticks (a drifting signal with
-// dropouts, round trips with spikes, state changes), then each further tick
-// is timed: adding the sample and repainting the whole plot, with the group
-// box around it as on the Status page, into an image, offscreen. Prints the median and the worst
-// tick against the 0.5 ms budget, in wall-clock time and in the CPU time of the thread that paints
-// (on a busy machine the wall-clock worst also holds the time other processes ran).
+// tick. The plot is filled with some minutes of ticks (a drifting signal with
+// dropouts, round trips with spikes, state changes; ten minutes unless told),
+// then each further tick is timed: adding the sample and repainting the whole
+// plot into an image, offscreen, in the span asked for. Prints the median and
+// the worst tick against the 0.5 ms budget, in wall-clock time and in the CPU
+// time of the thread that paints (on a busy machine the wall-clock worst also
+// holds the time other processes ran).
 //
-//   link-quality-benchmark [TICKS] [WIDTHxHEIGHT]
+//   link-quality-benchmark [TICKS] [WIDTHxHEIGHT] [10min|1h|session] [FILL_MINUTES]
 
 #include "status/link_quality_plot.h"
 
@@ -89,16 +90,29 @@ int main(int argc, char** argv) {
         if (parts.size() == 2)
             size = QSize(parts[0].toInt(), parts[1].toInt());
     }
+    TLinkSpan span = TLinkSpan::TenMinutes;
+    QString spanName = QStringLiteral("10min");
+    if (arguments.size() > 3) {
+        spanName = arguments[3];
+        if (spanName == QLatin1String("1h"))
+            span = TLinkSpan::OneHour;
+        else if (spanName == QLatin1String("session"))
+            span = TLinkSpan::Session;
+        else
+            spanName = QStringLiteral("10min");
+    }
+    const double fillMinutes = arguments.size() > 4 ? std::max(0.0, arguments[4].toDouble()) : 10;
 
     // The plot paints all of itself (nothing under it is repainted on a
     // tick), so it is rendered on its own.
     TLinkQualityPlot plot;
     plot.resize(size);
     plot.ensurePolished();
+    plot.SetSpan(span);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     TScriptedLink link;
-    const int windowTicks = int(TLinkQualityHistory::WindowMs / TickMs);
-    for (int tick = 0; tick < windowTicks; ++tick)
+    const auto fillTicks = std::int64_t(fillMinutes * 60000 / double(TickMs));
+    for (std::int64_t tick = 0; tick < fillTicks; ++tick)
         plot.AddSample(link.Next());
     plot.render(&image);
 
@@ -118,8 +132,10 @@ int main(int argc, char** argv) {
     }
 
     QTextStream out(stdout);
-    out << "link quality plot, " << size.width() << "x" << size.height() << ", "
-        << plot.History().Size() << " ticks in the window, " << ticks << " ticks timed\n";
+    out << "link quality plot, " << size.width() << "x" << size.height() << ", " << spanName
+        << " view, " << fillMinutes << " min of ticks before, "
+        << plot.History().Size() - plot.ShownFrom() << " ticks shown at the end, " << ticks
+        << " ticks timed\n";
     out << "per tick (add a sample + repaint the plot), budget " << BudgetMs << " ms:\n";
     const auto report = [&out](const char* clock, const TFigures& figures) {
         out << QStringLiteral("  %1 median %2 ms, 99th percentile %3 ms, worst %4 ms: %5\n")

@@ -1,10 +1,12 @@
-// The link's ticks of the last ten minutes without a window: what is kept,
-// where the plot's lines break, the state marks, the tooltip's tick and the
-// copied text; and how a live tick becomes a sample.
+// The link's ticks of the session without a window: what is kept, the spans
+// the plot shows, where its lines break, the extremes it draws, the state
+// marks, the tooltip's tick and the copied text; and how a live tick becomes
+// a sample.
 
 #include "status/link_quality_history.h"
 #include "status/live_status.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <array>
@@ -37,6 +39,40 @@ TRuns Runs(const TLinkQualityHistory& history, TLinkValue value) {
     return runs;
 }
 
+// A tick of a busy link: readings that come and go, a state that changes
+// every 13 ticks.
+TLinkSample Wobble(std::size_t tick, std::int64_t step) {
+    TLinkSample sample;
+    sample.TimeMs = std::int64_t(tick) * step;
+    if (tick % 7 != 0)
+        sample.SignalDbm = -40 - int(tick * 7919 % 61);
+    if (tick % 5 != 0)
+        sample.RoundTripMs = int(tick * 104729 % 251);
+    sample.State = tick / 13 % 3 == 0 ? 4 : 10;
+    return sample;
+}
+
+// What the history should answer, from its ticks one by one.
+TLinkRange RangeOf(const TLinkQualityHistory& history, TLinkValue value, std::size_t first,
+                   std::size_t last) {
+    TLinkRange range;
+    for (std::size_t index = first; index <= last; ++index) {
+        if (const std::optional<int> known = LinkValue(history.At(index), value)) {
+            range.Min = std::min(range.Min.value_or(*known), *known);
+            range.Max = std::max(range.Max.value_or(*known), *known);
+        }
+    }
+    return range;
+}
+
+std::vector<TLinkStateMark> MarksOf(const TLinkQualityHistory& history, std::size_t from) {
+    std::vector<TLinkStateMark> marks;
+    for (std::size_t index = from + 1; index < history.Size(); ++index)
+        if (history.At(index).State != history.At(index - 1).State)
+            marks.push_back({history.At(index).TimeMs, history.At(index).State});
+    return marks;
+}
+
 // A missing value is written as "-" in the tables below.
 std::optional<int> Parse(const QString& cell) {
     return cell == QLatin1String("-") ? std::nullopt : std::optional<int>(cell.toInt());
@@ -48,22 +84,21 @@ class TestLinkQualityHistory : public QObject {
     Q_OBJECT
 
 private slots:
-    void keepsTheLastTenMinutes_data() {
+    void keepsTheSession_data() {
         QTest::addColumn<TTimes>("added");
         QTest::addColumn<TTimes>("kept");
         QTest::newRow("one tick") << TTimes{5} << TTimes{5};
         QTest::newRow("ticks of 1.2 s") << TTimes{0, 1200, 2400} << TTimes{0, 1200, 2400};
-        QTest::newRow("exactly ten minutes old stays")
-            << TTimes{0, 10 * Minute} << TTimes{0, 10 * Minute};
-        QTest::newRow("a millisecond older goes")
-            << TTimes{0, 1, 10 * Minute + 1} << TTimes{1, 10 * Minute + 1};
-        QTest::newRow("a long pause drops everything before it")
-            << TTimes{0, 1200, 30 * Minute} << TTimes{30 * Minute};
+        QTest::newRow("older than ten minutes stays")
+            << TTimes{0, 1, 10 * Minute + 1} << TTimes{0, 1, 10 * Minute + 1};
+        QTest::newRow("a long pause keeps what came before")
+            << TTimes{0, 1200, 30 * Minute} << TTimes{0, 1200, 30 * Minute};
+        QTest::newRow("a day later") << TTimes{0, Minute * 60 * 24} << TTimes{0, Minute * 60 * 24};
         QTest::newRow("the same time twice") << TTimes{100, 100} << TTimes{100, 100};
         QTest::newRow("a clock that went back starts anew")
             << TTimes{0, 5000, 9000, 3000} << TTimes{3000};
     }
-    void keepsTheLastTenMinutes() {
+    void keepsTheSession() {
         QFETCH(TTimes, added);
         TLinkQualityHistory history;
         for (const qint64 time : added)
@@ -72,16 +107,104 @@ private slots:
         QCOMPARE(history.Latest().TimeMs, added.last());
     }
 
-    void aClockThatStandsStillIsBounded() {
+    // Each span ends at the newest tick: the first tick within it, and how
+    // much time it shows.
+    void spans_data() {
+        QTest::addColumn<TTimes>("ticks");
+        QTest::addColumn<int>("span");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<qint64>("length");
+        const TTimes session{0, 5 * Minute, 30 * Minute, 70 * Minute, 75 * Minute, 80 * Minute};
+        const int tenMinutes = int(TLinkSpan::TenMinutes);
+        const int oneHour = int(TLinkSpan::OneHour);
+        const int whole = int(TLinkSpan::Session);
+        QTest::newRow("10 minutes: exactly ten minutes old is in")
+            << session << tenMinutes << 3 << qint64(10 * Minute);
+        QTest::newRow("1 hour") << session << oneHour << 2 << qint64(60 * Minute);
+        QTest::newRow("the session") << session << whole << 0 << qint64(80 * Minute);
+        QTest::newRow("1 hour, a millisecond too old")
+            << TTimes{0, 60 * Minute + 1} << oneHour << 1 << qint64(60 * Minute);
+        QTest::newRow("a short session shows a minute")
+            << TTimes{0, 1200, 2400} << whole << 0 << qint64(Minute);
+        QTest::newRow("a short session, 10 minutes")
+            << TTimes{0, 1200, 2400} << tenMinutes << 0 << qint64(10 * Minute);
+        QTest::newRow("nothing yet") << TTimes{} << whole << 0 << qint64(Minute);
+    }
+    void spans() {
+        QFETCH(TTimes, ticks);
+        QFETCH(int, span);
         TLinkQualityHistory history;
-        for (std::size_t tick = 0; tick < TLinkQualityHistory::MaxSamples + 10; ++tick)
-            history.Add(Sample(7, int(-40 - tick % 50)));
-        QCOMPARE(history.Size(), TLinkQualityHistory::MaxSamples);
-        // The newest stay.
-        QCOMPARE(history.Latest().SignalDbm,
-                 std::optional<int>(-40 - int((TLinkQualityHistory::MaxSamples + 9) % 50)));
+        for (const qint64 time : ticks)
+            history.Add(Sample(time));
+        QTEST(int(history.SpanStart(TLinkSpan(span))), "start");
+        QTEST(qint64(history.SpanMs(TLinkSpan(span))), "length");
+    }
+
+    // The search for a time, from a tick on, as the plot walks its pixel
+    // columns.
+    void firstTickAtOrAfter_data() {
+        QTest::addColumn<qint64>("time");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("index");
+        QTest::newRow("before all") << qint64(-5) << 0 << 0;
+        QTest::newRow("on a tick") << qint64(3600) << 0 << 3;
+        QTest::newRow("between ticks") << qint64(3601) << 0 << 4;
+        QTest::newRow("the same time twice: the first") << qint64(6000) << 0 << 5;
+        QTest::newRow("from a later tick") << qint64(1200) << 4 << 4;
+        QTest::newRow("far beyond from") << qint64(60000) << 1 << 8;
+        QTest::newRow("after all") << qint64(60001) << 2 << 9;
+        QTest::newRow("from the end") << qint64(0) << 9 << 9;
+    }
+    void firstTickAtOrAfter() {
+        QFETCH(qint64, time);
+        QFETCH(int, from);
+        TLinkQualityHistory history;
+        for (const qint64 at : {0, 1200, 2400, 3600, 4800, 6000, 6000, 7200, 60000})
+            history.Add(Sample(at));
+        QTEST(int(history.FirstAtOrAfter(time, std::size_t(from))), "index");
+    }
+
+    // The store holds MaxSamples ticks: the oldest go with their marks, and
+    // the extremes of what stays are those of its ticks, also where the
+    // summary of a block of ticks has partly gone.
+    void boundedWithTheOldestGoing_data() {
+        QTest::addColumn<qint64>("step");
+        QTest::newRow("ticks 1.2 s apart") << qint64(1200);
+        QTest::newRow("a clock that stands still") << qint64(0);
+    }
+    void boundedWithTheOldestGoing() {
+        QFETCH(qint64, step);
+        constexpr std::size_t Max = TLinkQualityHistory::MaxSamples;
+        // A multiple of no block size; the first tick kept changed the state,
+        // which within the history is no change.
+        constexpr std::size_t Extra = 1014;
+        TLinkQualityHistory history;
+        for (std::size_t tick = 0; tick < Max + Extra; ++tick)
+            history.Add(Wobble(tick, step));
+        QCOMPARE(history.Size(), Max);
+        QCOMPARE(history.At(0), Wobble(Extra, step));
+        QCOMPARE(history.Latest(), Wobble(Max + Extra - 1, step));
+        QCOMPARE(history.StateMarks(), MarksOf(history, 0));
+        QCOMPARE(history.StateMarks(Max / 2), MarksOf(history, Max / 2));
+
+        const std::size_t last = Max - 1;
+        QList<QPair<std::size_t, std::size_t>> ranges{
+            {0, 0},       {0, last},    {1, 14},      {15, 16},           {3, 3000},
+            {4095, 4097}, {777, 70000}, {last, last}, {last - 5000, last}};
+        QRandomGenerator random(20240309);
+        for (int pair = 0; pair < 200; ++pair) {
+            const auto first = std::size_t(random.bounded(int(Max)));
+            ranges.append({first, first + std::size_t(random.bounded(int(Max - first)))});
+        }
+        for (const auto& [first, end] : ranges) {
+            const TLinkExtremes extremes = history.Extremes(first, end);
+            for (const TLinkValue value : {TLinkValue::Signal, TLinkValue::RoundTrip})
+                QVERIFY2(extremes.Of(value) == RangeOf(history, value, first, end),
+                         qPrintable(QStringLiteral("%1 to %2").arg(first).arg(end)));
+        }
         history.Clear();
         QVERIFY(history.IsEmpty());
+        QVERIFY(history.StateMarks().empty());
     }
 
     // Each row: the ticks as "time signal roundtrip", "-" for none; the runs
@@ -127,32 +250,41 @@ private slots:
             history.Add(Sample(std::int64_t(tick) * 1200, -50, 4, states[tick]));
         using TMarks = std::vector<TLinkStateMark>;
         QCOMPARE(history.StateMarks(), (TMarks{{2400, 6}, {4800, 8}, {6000, 10}, {8400, 9}}));
-        // The first kept tick's state is where the window starts, no change.
+        // The session keeps every change; within the last ten minutes, a
+        // change at its first tick is where the span starts, no change.
         history.Add(Sample(10 * Minute + 4000, -50, 4, 9));
-        QCOMPARE(Times(history).mid(0, 2), (TTimes{4800, 6000}));
-        QCOMPARE(history.StateMarks(), (TMarks{{6000, 10}, {8400, 9}}));
+        const std::size_t from = history.SpanStart(TLinkSpan::TenMinutes);
+        QCOMPARE(Times(history).mid(qsizetype(from), 2), (TTimes{4800, 6000}));
+        QCOMPARE(history.StateMarks(from), (TMarks{{6000, 10}, {8400, 9}}));
+        QCOMPARE(history.StateMarks().size(), std::size_t(4));
     }
 
     // The tick under the mouse: the nearest one, none inside a gap.
     void nearestTick_data() {
         QTest::addColumn<qint64>("time");
+        QTest::addColumn<qint64>("tolerance");
         QTest::addColumn<int>("index"); // -1: none
-        QTest::newRow("on a tick") << qint64(1200) << 1;
-        QTest::newRow("just before the next") << qint64(1799) << 1;
-        QTest::newRow("closer to the next") << qint64(1801) << 2;
-        QTest::newRow("before the first, near") << qint64(-1500) << 0;
-        QTest::newRow("before the first, far") << qint64(-1501) << -1;
-        QTest::newRow("after the last, near") << qint64(3900) << 2;
-        QTest::newRow("in the gap") << qint64(10000) << -1;
-        QTest::newRow("beside the tick after the gap") << qint64(18600) << 3;
+        const qint64 joined = TLinkQualityHistory::MaxSpacingMs / 2;
+        QTest::newRow("on a tick") << qint64(1200) << joined << 1;
+        QTest::newRow("just before the next") << qint64(1799) << joined << 1;
+        QTest::newRow("closer to the next") << qint64(1801) << joined << 2;
+        QTest::newRow("before the first, near") << qint64(-1500) << joined << 0;
+        QTest::newRow("before the first, far") << qint64(-1501) << joined << -1;
+        QTest::newRow("after the last, near") << qint64(3900) << joined << 2;
+        QTest::newRow("in the gap") << qint64(10000) << joined << -1;
+        QTest::newRow("beside the tick after the gap") << qint64(18600) << joined << 3;
+        // A pixel of a long span covers more time than the spacing.
+        QTest::newRow("in the gap, a pixel of a minute") << qint64(12000) << qint64(30000) << 3;
+        QTest::newRow("in the gap, a pixel of 10 s") << qint64(12000) << qint64(5000) << -1;
     }
     void nearestTick() {
         QFETCH(qint64, time);
+        QFETCH(qint64, tolerance);
         QFETCH(int, index);
         TLinkQualityHistory history;
         for (const qint64 at : {0, 1200, 2400, 20000})
             history.Add(Sample(at));
-        const std::optional<std::size_t> nearest = history.Nearest(time);
+        const std::optional<std::size_t> nearest = history.Nearest(time, tolerance);
         QCOMPARE(nearest ? int(*nearest) : -1, index);
         QVERIFY(!TLinkQualityHistory().Nearest(0));
     }
@@ -175,6 +307,44 @@ private slots:
         for (qsizetype tick = 0; tick < roundTrips.size(); ++tick)
             history.Add(Sample(1200 * (tick + 1), -50, roundTrips[tick]));
         QTEST(history.RoundTripAxisMax(), "top");
+    }
+
+    // What the plot tells of a span is of the ticks within it: the axis'
+    // top, the copied ticks and the screen reader's range. The session
+    // began with a slow, strong link that was lost for a while.
+    void aSpanTellsOfItsOwnTicks_data() {
+        QTest::addColumn<int>("span");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("copied");
+        QTest::addColumn<QString>("range");
+        QTest::newRow("10 minutes") << int(TLinkSpan::TenMinutes) << 8 << 2
+                                    << "Last 1 min: signal -61 to -60 dBm, round trip 4 to 5 ms.";
+        QTest::newRow("1 hour") << int(TLinkSpan::OneHour) << 20 << 4
+                                << "Last 41 min: signal -70 to -60 dBm, round trip 4 to 12 ms, 1 "
+                                   "state change.";
+        QTest::newRow("the session")
+            << int(TLinkSpan::Session) << 300 << 6
+            << "Last 71 min: signal -70 to -30 dBm, round trip 4 to 250 ms, 2 state changes.";
+    }
+    void aSpanTellsOfItsOwnTicks() {
+        QFETCH(int, span);
+        TLinkQualityHistory history;
+        history.Add(Sample(0, -30, 250));
+        history.Add(Sample(1200, std::nullopt, std::nullopt, 4));
+        history.Add(Sample(30 * Minute, -70, 12, 4));
+        history.Add(Sample(30 * Minute + 1200, -60, 4));
+        history.Add(Sample(70 * Minute, -61, 5));
+        history.Add(Sample(70 * Minute + 1200, -60, 4));
+        const std::size_t from = history.SpanStart(TLinkSpan(span));
+        QTEST(history.RoundTripAxisMax(from), "top");
+        QTEST(int(history.CopyText(from).count(QLatin1Char('\n'))) - 1, "copied");
+        QVERIFY(history.CopyText(from).endsWith(
+            history.CopyText(history.Size() - 1).section(QLatin1Char('\n'), 1)));
+        const QString summary = history.Summary(from);
+        QVERIFY2(
+            summary.startsWith(QStringLiteral("Now: signal -60 dBm, round trip 4 ms, Connected. ")),
+            qPrintable(summary));
+        QTEST(summary.section(QStringLiteral("Connected. "), 1), "range");
     }
 
     void copiedTextAndTooltip() {
