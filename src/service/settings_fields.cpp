@@ -253,9 +253,7 @@ TShownChange ChangeInPageWords(const TFieldChange& change) {
                              : none};
     }
     const auto shown = [&change, &none](const QString& value) {
-        if (value.isEmpty())
-            return none;
-        return PageWord(change.Name, value);
+        return value.isEmpty() ? none : PageWord(change.Name, value);
     };
     return {FieldCaption(change.Name), shown(change.From), shown(change.To)};
 }
