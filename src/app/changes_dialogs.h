@@ -5,7 +5,7 @@
 // restoring each would change.
 
 #include "service/device_history.h"
-#include "service/settings_fields.h"
+#include "settings/settings_fields.h"
 
 #include <QDialog>
 

@@ -4,7 +4,6 @@
 #include "app/changes_dialogs.h"
 #include "app/main_form.h"
 #include "config/config_document.h"
-#include "config/config_writer.h"
 #include "config/document_check.h"
 #include "config/nvrlibxml.h"
 #include "core/message_box.h"
@@ -12,7 +11,8 @@
 #include "editor/editor_pages.h"
 #include "platform/read_file.h"
 #include "platform/replace_file.h"
-#include "service/document_settings.h"
+#include "settings/config_writer.h"
+#include "settings/document_settings.h"
 #include "widgets/message_box_presenter.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "editor/editor_pages.h"
 #include "service/device_service.h"
 #include "service/operation_display.h"
-#include "service/settings_fields.h"
+#include "settings/settings_fields.h"
 
 #include <QMainWindow>
 #include <QPointer>

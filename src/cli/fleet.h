@@ -11,7 +11,7 @@
 #include "device/velm.h"
 #include "service/device_service.h"
 #include "service/operation_display.h"
-#include "service/settings_fields.h"
+#include "settings/settings_fields.h"
 
 #include <QHash>
 #include <QJsonObject>

@@ -14,14 +14,14 @@
 #include "device/net_address.h"
 #include "device/products.h"
 #include "device/velm_flash.h"
-#include "editor/config_check.h"
 #include "platform/debug_output.h"
 #include "platform/read_file.h"
 #include "platform/replace_file.h"
 #include "platform/single_instance.h"
 #include "service/device_history.h"
-#include "service/document_settings.h"
-#include "service/settings_fields.h"
+#include "settings/config_check.h"
+#include "settings/document_settings.h"
+#include "settings/settings_fields.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/editor_settings.h"
+#include "settings/editor_settings.h"
 
 #include <QByteArray>
 #include <QString>

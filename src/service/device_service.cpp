@@ -1,6 +1,5 @@
 #include "device_service.h"
 
-#include "config/editor_settings.h"
 #include "core/debug_trace.h"
 #include "core/message_box.h"
 #include "device/channel_facts.h"
@@ -11,14 +10,15 @@
 #include "device/session_wait.h"
 #include "device/velm_exceptions.h"
 #include "device/velm_flash.h"
-#include "editor/config_check.h"
 #include "platform/clock.h"
 #include "platform/device_lock.h"
 #include "platform/pause.h"
 #include "service/device_messages.h"
-#include "service/document_settings.h"
 #include "service/operation_display.h"
-#include "service/settings_fields.h"
+#include "settings/config_check.h"
+#include "settings/document_settings.h"
+#include "settings/editor_settings.h"
+#include "settings/settings_fields.h"
 
 #include <vector>
 

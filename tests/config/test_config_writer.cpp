@@ -1,5 +1,3 @@
-#include "config/config_writer.h"
-#include "config/editor_settings.h"
 #include "config/nvrlibxml.h"
 #include "core/debug_trace.h"
 #include "core/exceptions.h"
@@ -10,6 +8,8 @@
 #include "device/velm.h"
 #include "devsim/devsim_home.h"
 #include "platform/debug_output.h"
+#include "settings/config_writer.h"
+#include "settings/editor_settings.h"
 
 #include <QRegularExpression>
 #include <QTest>

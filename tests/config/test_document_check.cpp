@@ -2,13 +2,13 @@
 // how it says so, and that every document the writer makes passes it.
 
 #include "config/config_document.h"
-#include "config/config_writer.h"
 #include "config/document_check.h"
-#include "config/editor_settings.h"
 #include "config/nvrlibxml.h"
 #include "core/message_box.h"
 #include "device/products.h"
 #include "device/velm.h"
+#include "settings/config_writer.h"
+#include "settings/editor_settings.h"
 
 #include <QTest>
 

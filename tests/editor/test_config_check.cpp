@@ -1,7 +1,7 @@
-#include "config/editor_settings.h"
 #include "device/products.h"
 #include "device/velm.h"
-#include "editor/config_check.h"
+#include "settings/config_check.h"
+#include "settings/editor_settings.h"
 
 #include <QTest>
 

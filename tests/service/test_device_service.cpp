@@ -3,7 +3,6 @@
 // simulated devices, with pauses that cost nothing.
 
 #include "config/config_document.h"
-#include "config/editor_settings.h"
 #include "core/message_box.h"
 #include "device/channel_facts.h"
 #include "device/device_snapshot.h"
@@ -17,6 +16,7 @@
 #include "platform/device_lock.h"
 #include "service/device_service.h"
 #include "service/operation_display.h"
+#include "settings/editor_settings.h"
 
 #include <QTest>
 

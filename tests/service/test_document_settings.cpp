@@ -7,7 +7,7 @@
 #include "device/products.h"
 #include "devsim/devsim_home.h"
 #include "editor/editor_fixture.h"
-#include "service/document_settings.h"
+#include "settings/document_settings.h"
 
 #include <QTest>
 

@@ -6,7 +6,7 @@
 #include "core/encryption_modes.h"
 #include "device/products.h"
 #include "device/velm.h"
-#include "service/document_settings.h"
+#include "settings/document_settings.h"
 
 #include <QHash>
 

@@ -4,7 +4,7 @@
 // what a write changes. The names are those of the command line's output and
 // stay as they are; secrets never show their values.
 
-#include "config/editor_settings.h"
+#include "settings/editor_settings.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,13 +1,13 @@
 #include "config_writer.h"
 
 #include "config/config_document.h"
-#include "config/editor_settings.h"
 #include "config/nvrlibxml.h"
 #include "core/debug_trace.h"
 #include "core/exceptions.h"
 #include "core/message_box.h"
 #include "device/products.h"
 #include "device/velm.h"
+#include "settings/editor_settings.h"
 
 #include <algorithm>
 #include <libxml/parser.h>

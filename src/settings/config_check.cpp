@@ -1,9 +1,9 @@
 #include "config_check.h"
 
 #include "config/config_document.h"
-#include "config/config_writer.h"
-#include "config/editor_settings.h"
 #include "device/velm.h"
+#include "settings/config_writer.h"
+#include "settings/editor_settings.h"
 
 #include <algorithm>
 #include <cstdint>
