@@ -28,3 +28,13 @@ if(NORVEL_SANITIZER_FLAGS)
     add_compile_options(${NORVEL_SANITIZER_FLAGS})
     add_link_options(${NORVEL_SANITIZER_FLAGS})
 endif()
+
+# A static library of the program: its sources, the libraries it uses (after
+# PRIVATE, the ones it uses only inside), the source folder as its include
+# folder and the shared compile settings.
+function(norvel_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC norvel_common ${ARG_LIBS})
+endfunction()
