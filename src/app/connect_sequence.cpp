@@ -6,6 +6,7 @@
 #include "core/debug_trace.h"
 #include "core/message_box.h"
 #include "device/device_snapshot.h"
+#include "device/eligibility.h"
 #include "device/velm_flash.h"
 #include "editor/accessibility_page.h"
 #include "editor/configure_page.h"
@@ -97,7 +98,7 @@ void TMainForm::ConnectAndRead() {
             }
             FService.Snapshot().TakeDeviceSnapshot();
         }
-        if (device.HWType == HwTypeLegacy && TDeviceService::FirmwareTooOld(device)) {
+        if (HasOldFirmware(device)) {
             MessageBox::Show(
                 MessageBox::Kind::Warning,
                 QStringLiteral("This device is using an old firmware and needs to be "

@@ -5,6 +5,7 @@
 #include "device/api/revavi_api.h"
 #include "device/channel_facts.h"
 #include "device/device_libraries.h"
+#include "device/eligibility.h"
 #include "device/net_address.h"
 #include "device/products.h"
 #include "device/velm_exceptions.h"
@@ -69,28 +70,35 @@ QString OneLine(const QString& text) {
     return line.simplified();
 }
 
-// The rules that the product number alone decides, for a device on a channel
-// and for one that discovery found: no connection is asked for a device that
-// would be refused once it is connected.
-QString ProductRefusal(std::uint32_t eanHigh, std::uint32_t eanLow, bool remote, bool anyDevice) {
-    if (!IsListedProduct(eanHigh, eanLow, anyDevice))
+// The product number's refusal in the tool's words; empty when there is
+// none. Checked for a device on a channel and for one that discovery found:
+// no connection is asked for a device that would be refused once connected.
+QString ProductRefusalText(std::uint32_t eanHigh, std::uint32_t eanLow, bool remote,
+                           bool anyDevice) {
+    switch (ProductRefusal(eanHigh, eanLow, remote, anyDevice)) {
+    case TRefusal::UnknownProduct:
         return QStringLiteral("its product number %1 is not one this program knows; "
                               "--any-device takes it")
             .arg(EanText(eanHigh, eanLow));
-    if (remote && eanLow == EanHallgardLink3)
+    case TRefusal::RemoteHallgard:
         return QStringLiteral("Hallgard Link3 is not allowed to set parameters remotely");
+    case TRefusal::None:
+    case TRefusal::OldFirmware:
+        break;
+    }
     return QString();
 }
 
 // Why the selection's rules refuse the device on a channel; empty when none
 // does.
 QString RefusalOf(const TChannelFacts& facts, const TVelm& device, bool anyDevice) {
-    if (QString refusal = ProductRefusal(facts.EanHigh, facts.EanLow, facts.IsRemote(), anyDevice);
+    if (QString refusal =
+            ProductRefusalText(facts.EanHigh, facts.EanLow, facts.IsRemote(), anyDevice);
         !refusal.isEmpty())
         return refusal;
     // The window lists no hardware type 48 device and takes one only when its
     // channel is named, after this check: here its serial number names it.
-    if (device.HWType == HwTypeLegacy && TDeviceService::FirmwareTooOld(device))
+    if (HasOldFirmware(device))
         return QStringLiteral("firmware %1 is too old").arg(FirmwareText(device));
     return QString();
 }
@@ -179,7 +187,7 @@ std::vector<TTarget> TTargetFinder::Find(const std::vector<std::uint32_t>& seria
         } else if (!(record->PresenceFlags() & PRESENCE_ANSWERED)) {
             targets[i].Problem = QStringLiteral("it does not answer on the network");
         } else if (QString refusal =
-                       ProductRefusal(MakerEanHigh, record->EanLow(), true, FAnyDevice);
+                       ProductRefusalText(MakerEanHigh, record->EanLow(), true, FAnyDevice);
                    !refusal.isEmpty()) {
             targets[i].Problem = refusal;
             targets[i].Refused = true;

@@ -6,6 +6,7 @@
 #include "device/device_libraries.h"
 #include "device/device_snapshot.h"
 #include "device/device_text.h"
+#include "device/eligibility.h"
 #include "device/net_address.h"
 #include "device/products.h"
 #include "device/session_wait.h"
@@ -585,7 +586,7 @@ void TSelectDeviceDlg::WizCalculateNextPage(QObject* Sender, int CurrentPageInde
     if (!IsChannelRow(row)) {
         NextPageIndex = CurrentPageIndex;
         RemoteDeviceInfo& record = FSnapshot.RemoteDevices[RowRecord(row)];
-        if (record.EanLow() == EanHallgardLink3) {
+        if (ProductRefusal(MakerEanHigh, record.EanLow(), true, true) == TRefusal::RemoteHallgard) {
             MessageBox::Show(MessageBox::Kind::Error, HallgardNotAllowed(), MessageBox::Buttons::Ok,
                              this);
         } else if (record.UsageState() == USAGE_FREE) {

@@ -112,13 +112,6 @@ void TDeviceService::ReleaseSession() {
     FSnapshot.UnstoreDevice(FDevice.SerialNumber);
 }
 
-bool TDeviceService::FirmwareTooOld(const TVelm& device) {
-    const int major = device.FirmwareRevision[3];
-    const int minor = device.FirmwareRevision[2];
-    const int build = device.FirmwareRevision[0];
-    return major < 1 || (major == 1 && minor < 8) || (major == 1 && minor == 8 && build < 766);
-}
-
 bool TDeviceService::WaitIdle(std::uint64_t limitMs) {
     return !FSession || WaitForSession(*FSession, limitMs);
 }

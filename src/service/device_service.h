@@ -70,9 +70,6 @@ public:
     const DeviceAddressInfo& AddressInfo() const { return FAddressInfo; }
     LiveLinkInfo& LiveInfo() { return FLiveInfo; }
 
-    // Firmware before 1.8.766 of a type-48 device cannot be configured.
-    static bool FirmwareTooOld(const TVelm& device);
-
     // Which pages the editor shows for the chosen device.
     struct TModelPages {
         bool ShowModelPages = false;    // Configuration, Security and Status

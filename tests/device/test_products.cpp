@@ -1,3 +1,4 @@
+#include "device/eligibility.h"
 #include "device/products.h"
 #include "device/velm.h"
 
@@ -9,6 +10,59 @@ class TestProducts : public QObject {
     Q_OBJECT
 
 private slots:
+    // The rules that refuse a device, by its product, the way it is reached
+    // and its firmware.
+    void eligibility_data() {
+        QTest::addColumn<quint32>("low");
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<bool>("anyDevice");
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("known by USB") << EanCorvanePlus << false << false << int(TRefusal::None);
+        QTest::newRow("known over the network")
+            << EanCorvanePlus << true << false << int(TRefusal::None);
+        QTest::newRow("Hallgard Link3 by USB")
+            << EanHallgardLink3 << false << false << int(TRefusal::None);
+        QTest::newRow("Hallgard Link3 over the network")
+            << EanHallgardLink3 << true << true << int(TRefusal::RemoteHallgard);
+        QTest::newRow("another of the maker's")
+            << 0x10902999u << false << false << int(TRefusal::UnknownProduct);
+        QTest::newRow("another of the maker's, any")
+            << 0x10902999u << true << true << int(TRefusal::None);
+    }
+    void eligibility() {
+        QFETCH(quint32, low);
+        QFETCH(bool, remote);
+        QFETCH(bool, anyDevice);
+        QFETCH(int, refusal);
+        QCOMPARE(int(ProductRefusal(MakerEanHigh, low, remote, anyDevice)), refusal);
+    }
+
+    // Only a hardware type 48 device needs firmware 1.8.766 or newer.
+    void oldFirmware_data() {
+        QTest::addColumn<int>("hwType");
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<int>("build");
+        QTest::addColumn<bool>("old");
+        QTest::newRow("1.8.765") << int(HwTypeLegacy) << 1 << 8 << 765 << true;
+        QTest::newRow("1.8.766") << int(HwTypeLegacy) << 1 << 8 << 766 << false;
+        QTest::newRow("1.7.999") << int(HwTypeLegacy) << 1 << 7 << 999 << true;
+        QTest::newRow("2.0.0") << int(HwTypeLegacy) << 2 << 0 << 0 << false;
+        QTest::newRow("0.9.900") << int(HwTypeLegacy) << 0 << 9 << 900 << true;
+        QTest::newRow("another type, 1.8.765") << int(HwTypeUsb) << 1 << 8 << 765 << false;
+    }
+    void oldFirmware() {
+        QFETCH(int, hwType);
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        QFETCH(int, build);
+        QFETCH(bool, old);
+        TVelm device;
+        device.HWType = hwType;
+        device.FirmwareRevision = {std::uint16_t(build), 0, std::uint16_t(minor),
+                                   std::uint16_t(major)};
+        QCOMPARE(HasOldFirmware(device), old);
+    }
 
     void listing_data() {
         QTest::addColumn<quint32>("high");

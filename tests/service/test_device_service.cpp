@@ -219,16 +219,6 @@ private slots:
         QVERIFY(!outcome.Pages.ShowModelPages);
     }
 
-    void oldFirmwareIsRefused() {
-        TVelm device;
-        device.FirmwareRevision = {765, 0, 8, 1};
-        QVERIFY(TDeviceService::FirmwareTooOld(device));
-        device.FirmwareRevision = {766, 0, 8, 1};
-        QVERIFY(!TDeviceService::FirmwareTooOld(device));
-        device.FirmwareRevision = {0, 0, 0, 2};
-        QVERIFY(!TDeviceService::FirmwareTooOld(device));
-    }
-
     void writeReopensAndShowsWhatItDoes() {
         QCOMPARE(Connect(UsbCorvanePlus).Result, TDeviceService::TConnectOutcome::Read);
         display->Texts.clear();
