@@ -2,7 +2,8 @@
 # Installs a built tree into a temporary prefix and checks what a user gets:
 # the files and their validity, the run path of the installed executables,
 # the installed program against simulated devices (loading the installed
-# device libraries), and the Debian package made by cpack.
+# device libraries), and the Debian package made by cpack, which lintian
+# accepts without an error or a warning.
 #
 #   scripts/install-test.sh [BUILD_DIR]     (default: build, already built)
 set -euo pipefail
@@ -52,6 +53,7 @@ expected=(
     share/man/man1/norvel-config.1.gz share/man/man1/norvelctl.1.gz share/man/man1/norvel-devsim.1.gz
     share/bash-completion/completions/norvelctl
     share/doc/norvel-config/norvelctl.md
+    share/doc/norvel-config/copyright share/doc/norvel-config/changelog.gz
 )
 
 step "cmake --install $build --prefix <temporary>"
@@ -86,6 +88,14 @@ for page in norvel-config norvelctl norvel-devsim; do
     grep -q "^NAME" <<<"$shown" && grep -q "^ *$page - " <<<"$shown" || fail "$page(1) shows no NAME"
     ! grep -q "@[A-Z_]*@" <<<"$shown" || fail "$page(1) holds an unreplaced @VARIABLE@"
 done
+
+step "copyright and changelog"
+doc=$prefix/share/doc/norvel-config
+[ "$(head -n 1 "$doc/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "the copyright is not in Debian's machine-readable format"
+gzip -t "$doc/changelog.gz"
+newest=$(zcat "$doc/changelog.gz" | head -n 1)
+[[ $newest == "norvel-config ($version) "* ]] || fail "the changelog's newest entry is not $version: $newest"
 
 step "run path of the installed executables"
 private_libdir=$(realpath "$prefix/$libdir/norvel-config")
@@ -199,5 +209,20 @@ dpkg-deb -x "$deb" "$tmp/deb-root"
 rpath=$(readelf -d "$tmp/deb-root/usr/bin/norvel-config" | sed -n 's/.*Library rpath: \[\(.*\)\]/\1/p')
 [ "$rpath" = "\$ORIGIN/../$libdir/norvel-config" ] || fail "the packaged program's RPATH is $rpath"
 
-printf '%s\n' "Package: ${deb##*/}" "Depends: $depends"
+
+step "lintian"
+# Overrides, if the package ever needs one, each give their reason in a
+# comment line right above.
+overrides=$tmp/deb-root/usr/share/lintian/overrides/norvel-config
+if [ -f "$overrides" ]; then
+    unexplained=$(awk '!/^#/ && NF && prev !~ /^#/ {print} {prev = $0}' "$overrides")
+    [ -z "$unexplained" ] || fail "lintian overrides without a reason above them: $unexplained"
+fi
+lintian_out=$(lintian --fail-on error,warning --display-info "$deb" 2>"$tmp/lintian.txt") ||
+    fail "lintian reports errors or warnings:
+$lintian_out$(grep -v 'running with root privileges' "$tmp/lintian.txt")"
+# Information tags are not faults; name them so that a new one is seen.
+info=$(sed -n 's/^I: [^ ]* \([^ ]*\).*/\1/p' <<<"$lintian_out" | sort | uniq -c | awk '{printf " %s (%s)", $2, $1}')
+
+printf '%s\n' "Package: ${deb##*/}" "Depends: $depends" "lintian: no errors, no warnings; information:${info:- none}"
 printf 'install-test: passed in %d s\n' $((SECONDS - started))
