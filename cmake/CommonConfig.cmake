@@ -27,6 +27,12 @@ if(NORVEL_SANITIZER_FLAGS)
     # instrumented like the program.
     add_compile_options(${NORVEL_SANITIZER_FLAGS})
     add_link_options(${NORVEL_SANITIZER_FLAGS})
+else()
+    # The hardening Debian builds its packages with: checked buffer functions
+    # where the compiler knows the sizes (they need the optimizer), a stack
+    # protector, and relocations made read-only before the program starts.
+    add_compile_options($<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2> -fstack-protector-strong)
+    add_link_options(-Wl,-z,relro -Wl,-z,now)
 endif()
 
 # A static library of the program: its sources, the libraries it uses (after
