@@ -21,7 +21,7 @@ description:
     would change on each device (C(norvelctl apply --dry-run)) and writes only
     the devices whose settings differ, so a device that already holds the
     document is neither written nor restarted.
-  - Every device's outcome is returned in RV(devices). When a device fails,
+  - Every device's outcome is returned in C(devices). When a device fails,
     the task fails with norvelctl's message for it; the devices that were
     written are reported as written all the same.
   - Secrets never reach the results. norvelctl shows a changed secret (a
@@ -31,28 +31,28 @@ options:
   serial:
     description:
       - The serial numbers of the devices.
-      - Exactly one of O(serial) and O(all) is given.
+      - Exactly one of C(serial) and C(all) is given.
     type: list
     elements: int
   all:
     description:
       - Every device that the host reaches on a CAN channel, as
-        C(norvelctl apply --all) takes them; with O(lan) also the devices
+        C(norvelctl apply --all) takes them; with C(lan) also the devices
         found on the LAN.
       - Devices that the program refuses (see C(norvelctl list)) are taken as
         well and fail.
-      - Not for O(state=reset).
+      - Not for C(state=reset).
     type: bool
     default: false
   lan:
     description:
-      - With O(all), also the devices that discovery finds on the LAN (those
+      - With C(all), also the devices that discovery finds on the LAN (those
         that C(norvelctl list --lan) lists).
     type: bool
     default: false
   product:
     description:
-      - With O(all), only the devices of this product number, as printed
+      - With C(all), only the devices of this product number, as printed
         (C(20-55510-00104-5), the hyphens may be left out) or its last eight
         digits (C(10001045)).
     type: str
@@ -61,12 +61,12 @@ options:
       - The configuration document to apply.
       - A path on the controller (looked up in the role's or playbook's
         C(files) folders, and decrypted when it is vaulted), copied to the
-        host for the run; with O(remote_src=true) a path on the managed host.
-      - Required for O(state=present).
+        host for the run; with C(remote_src=true) a path on the managed host.
+      - Required for C(state=present).
     type: path
   remote_src:
     description:
-      - O(src) is a path on the managed host.
+      - C(src) is a path on the managed host.
     type: bool
     default: false
   password_file:
@@ -79,7 +79,7 @@ options:
     type: path
   password:
     description:
-      - The password of every device that O(password_file) gives none.
+      - The password of every device that C(password_file) gives none.
       - It reaches norvelctl in its environment (C(NORVEL_PASSWORD)), never on
         a command line.
       - Without this option, norvelctl takes C(NORVEL_PASSWORD) from the
@@ -104,22 +104,22 @@ options:
     default: false
   state:
     description:
-      - V(present) applies O(src) to the devices.
-      - V(reset) resets each device of O(serial) to factory defaults; every
+      - C(present) applies C(src) to the devices.
+      - C(reset) resets each device of C(serial) to factory defaults; every
         setting of the device is erased, its password included. Requires
-        O(confirm=true).
+        C(confirm=true).
     type: str
     choices: [present, reset]
     default: present
   confirm:
     description:
-      - Confirms O(state=reset).
+      - Confirms C(state=reset).
     type: bool
     default: false
   norvelctl:
     description:
       - The path of the norvelctl program on the managed host.
-      - By default it is looked up on the host's E(PATH).
+      - By default it is looked up on the host's C(PATH).
     type: path
 attributes:
   check_mode:
@@ -130,12 +130,12 @@ attributes:
     support: full
 notes:
   - A factory reset is always reported as changed.
-  - In check mode, O(state=reset) looks the devices up with
+  - In check mode, C(state=reset) looks the devices up with
     C(norvelctl list --lan) and resets none.
 requirements:
   - norvelctl (Norvel Remote Device Configuration) on the managed host
 author:
-  - Norvel Remote Device Configuration developers
+  - Norvel Remote Device Configuration developers (!UNKNOWN)
 """
 
 EXAMPLES = r"""
