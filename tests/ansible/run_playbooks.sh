@@ -32,6 +32,8 @@ export ANSIBLE_LOCAL_TEMP=$work/ansible-local ANSIBLE_REMOTE_TEMP=$work/ansible-
 export ANSIBLE_LOG_PATH=$work/ansible.log
 export ANSIBLE_PYTHON_INTERPRETER=auto_silent ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0
 unset NORVEL_PASSWORD
+# The collection's source folder stays as it is.
+export PYTHONDONTWRITEBYTECODE=1
 # norvelctl is found on PATH where a play gives no path.
 PATH=$(dirname "$norvelctl"):$PATH
 
