@@ -44,6 +44,11 @@ PATH=$(dirname "$norvelctl"):$PATH
 install -m 600 /dev/null "$work/passwords"
 echo norvel >"$work/passwords"
 wrong_password=Wr0ng-Secret-Word-8815
+# A vaulted copy of the bench document, decrypted on the controller.
+install -m 600 /dev/null "$work/vault-password"
+echo vault-word-2291 >"$work/vault-password"
+ansible-vault encrypt --vault-password-file "$work/vault-password" \
+    --output "$work/bench.vault.xml" "$here/files/bench.xml" >/dev/null 2>&1
 
 output=$work/output
 play() {
@@ -52,7 +57,8 @@ play() {
     echo "== $playbook $*" | tee -a "$output"
     (cd "$work" && ansible-playbook -v -i localhost, -c local "$here/$playbook" \
         -e "password_file=$work/passwords" -e "norvelctl=$norvelctl" \
-        -e "wrong_password=$wrong_password" "$@") >"$work/last" 2>&1 || {
+        -e "wrong_password=$wrong_password" -e "vaulted_document=$work/bench.vault.xml" \
+        --vault-password-file "$work/vault-password" "$@") >"$work/last" 2>&1 || {
         cat "$work/last"
         echo "FAILED: $playbook $*"
         exit 1
