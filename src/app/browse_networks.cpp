@@ -21,7 +21,7 @@ void TMainForm::AdoptNetwork(const TWirelessNetwork& network) {
 }
 
 void TMainForm::ButtonBrowseNetworksClick() {
-    if (FService.ApplyInProgress() || OperationRunning())
+    if (OperationRunning())
         return;
     if (FService.Device().DriverName.left(6) == QLatin1String("ncanyr")) {
         MessageBox::Show(
@@ -34,10 +34,7 @@ void TMainForm::ButtonBrowseNetworksClick() {
     if (!session)
         return; // no device to scan with
     TDeviceOperation operation(*this);
-    if (FService.ConnectionTestAllowed()) {
-        session->ConnectionTestOff();
-        FService.WaitIdle();
-    }
+    FService.SuspendConnectionTest();
     {
         TFormNetworkList browser(this);
         browser.DebugDisplay = FOptions.TraceEnabled;
@@ -55,8 +52,5 @@ void TMainForm::ButtonBrowseNetworksClick() {
         }
     }
     ResumeTimers();
-    if (FService.ConnectionTestAllowed()) {
-        session->ConnectionTestOn();
-        FService.WaitIdle();
-    }
+    FService.EstablishConnection();
 }

@@ -7,7 +7,6 @@
 #include "core/message_box.h"
 #include "device/device_snapshot.h"
 #include "device/eligibility.h"
-#include "device/velm_flash.h"
 #include "editor/accessibility_page.h"
 #include "editor/configure_page.h"
 #include "editor/network_page.h"
@@ -42,7 +41,7 @@ void TMainForm::ResumeTimers() {
 void TMainForm::StartLiveInfo() {
     ShowHourglass();
     SetStatusPanelText(1, QStringLiteral("Reading Device Live Info..."));
-    FService.Session()->ReadLiveInfo(&FService.LiveInfo());
+    FService.StartLiveRead();
     RestoreCursor();
     SetStatusPanelText(1, QString());
     TimerLiveInfo->start();
@@ -63,7 +62,6 @@ void TMainForm::ShowModelPages(const TDeviceService::TModelPages& pages) {
 
 void TMainForm::ConnectAndRead() {
     TDeviceOperation operation(*this);
-    FService.SetApplyInProgress(false);
     SetStatusPanelText(0, QStringLiteral(" Not Connected"));
     FService.CreateSession();
     SettingsPage->SetAdditionalShown(FOptions.TraceEnabled);
@@ -142,6 +140,5 @@ void TMainForm::ConnectAndRead() {
 
     FirstConnectionTestPending = true;
     StartLiveInfo();
-    FService.SetSessionReady(true);
     show();
 }

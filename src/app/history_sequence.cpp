@@ -7,7 +7,6 @@
 #include "config/document_check.h"
 #include "config/nvrlibxml.h"
 #include "core/message_box.h"
-#include "device/velm_flash.h"
 #include "editor/editor_pages.h"
 #include "platform/read_file.h"
 #include "platform/replace_file.h"
@@ -67,8 +66,7 @@ void TMainForm::ReviewChangesBtnClick() {
 }
 
 void TMainForm::ButtonHistoryClick() {
-    TVelmFlash* session = FService.Session();
-    if (!session || !FService.SessionReady() || OperationRunning())
+    if (!FService.HasSession() || !FService.SessionReady() || OperationRunning())
         return;
     const TVelm& device = FService.Device();
     const auto serial = std::uint32_t(device.SerialNumber);
@@ -84,7 +82,9 @@ void TMainForm::ButtonHistoryClick() {
     if (ExecDialog(&dialog) != QDialog::Accepted || !dialog.SelectedVersion())
         return;
     const THistoryVersion version = *dialog.SelectedVersion();
-    if (ApplyWith([this, &version] { return FService.RestoreVersion(version); }))
+    if (ApplyWith([this, &version](TRestartPolicy restart) {
+            return FService.RestoreVersion(version, restart);
+        }))
         ConfirmInStatusBar(
             QStringLiteral("Restored the configuration of %1")
                 .arg(version.Time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));

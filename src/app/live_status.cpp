@@ -3,7 +3,6 @@
 #include "status/live_status.h"
 
 #include "app/main_form.h"
-#include "device/velm_flash.h"
 #include "platform/clock.h"
 #include "status/info_list.h"
 #include "status/info_page.h"
@@ -11,10 +10,9 @@
 #include "status/status_page.h"
 
 void TMainForm::BuildInfoList() {
-    TVelmFlash* session = FService.Session();
     TInfoSource source;
     source.Device = &FService.Device();
-    source.Channel = session ? session->Channel : FService.Device().Channel;
+    source.Channel = FService.Channel();
     source.Pages = EditorPages();
     source.AddressInfo = &FService.AddressInfo();
     source.LiveInfo = &FService.LiveInfo();
@@ -32,11 +30,10 @@ void TMainForm::RefreshStatusPage() {
 }
 
 void TMainForm::TimerLiveInfoTimer() {
-    TVelmFlash* session = FService.Session();
     // The worker fills the live block between ticks; it is read only once the
     // worker is done. Inside another device operation the session is the
     // operation's.
-    if (!session || OperationRunning() || session->IsBusy())
+    if (!FService.HasSession() || OperationRunning() || FService.LiveReadRunning())
         return;
     const LiveLinkInfo& live = FService.LiveInfo();
     const QString state = ConnectionStateText(live.NetworkState);
@@ -69,6 +66,6 @@ void TMainForm::TimerLiveInfoTimer() {
                                          live.NetworkState, live.Rssi, live.RttSamples,
                                          LiveLinkInfo::SampleCount));
 
-    if (!session->IsBusy())
-        session->ReadLiveInfo(&FService.LiveInfo());
+    if (!FService.LiveReadRunning())
+        FService.StartLiveRead();
 }

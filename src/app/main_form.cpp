@@ -8,9 +8,7 @@
 #include "device/device_snapshot.h"
 #include "device/session_wait.h"
 #include "device/velm_exceptions.h"
-#include "device/velm_flash.h"
 #include "editor/accessibility_page.h"
-#include "editor/check_config_result_dialog.h"
 #include "editor/configure_page.h"
 #include "editor/key_generation.h"
 #include "editor/network_page.h"
@@ -211,7 +209,6 @@ void TMainForm::FormCreate() {
     StatusPage->Reset();
     RttMax = 0;
     RttMin = 255;
-    FService.SetSessionReady(false);
 
     PageControlMain->setCurrentWidget(TabSheetInfo);
     SecurityPage->FillItems();
@@ -328,7 +325,7 @@ void TMainForm::CancelBtnClick() {
 void TMainForm::FormClose() {
     TBusyCursor busy;
     SuspendTimers();
-    FService.ReleaseSession();
+    FService.Disconnect();
 }
 
 bool TMainForm::ApplicationEvents1Exception(const std::exception_ptr& exception) {
@@ -349,7 +346,7 @@ bool TMainForm::ApplicationEvents1Exception(const std::exception_ptr& exception)
     const int answer = ExecDialog(&dialog);
     if (answer == TWrongPasswordDlg::TryAgain && canTryAgain) {
         FLoginRetry = TLoginRetry{FService.Device().SerialNumber, FService.Device().Password};
-        FService.ReleaseSession();
+        FService.Disconnect();
         QTimer::singleShot(0, this, &TMainForm::ConnectAndRead);
         return true;
     }
@@ -372,7 +369,7 @@ void TMainForm::WMFactoryReset() {
     // Any process of the user may post this message. It only counts while a
     // device session is ready, and it asks the user first; a request that
     // comes while a device operation runs waits until that has ended.
-    if (!FService.Session() || !FService.SessionReady() || FClosed) {
+    if (!FService.HasSession() || !FService.SessionReady() || FClosed) {
         DebugTrace("Factory reset request ignored: no device session ready");
         return;
     }
@@ -388,19 +385,18 @@ TEditorPages TMainForm::EditorPages() const {
 }
 
 void TMainForm::FillEditor(bool DefaultsInUse) {
-    TVelmFlash* session = FService.Session();
     TFillSource source;
-    source.ConfigText = session ? session->ConfigText() : QByteArray();
-    source.SessionHostName = session ? session->HostName() : QString();
-    source.SessionPassword = session ? session->Password : QString();
+    source.ConfigText = FService.ConfigText();
+    source.SessionHostName = FService.SessionHostName();
+    source.SessionPassword = FService.SessionPassword();
     source.SerialNumber = std::uint32_t(FService.Device().SerialNumber);
     source.EanLow = FService.Device().EanLow;
     source.DefaultsInUse = DefaultsInUse;
     source.DumpConfig = FOptions.DumpConfig;
     source.DumpConfigFile = FOptions.DumpConfigFile;
     const TFillResult result = ::FillEditor(EditorPages(), source);
-    if (result.ConfigTextRejected && session)
-        session->ClearConfigText();
+    if (result.ConfigTextRejected)
+        FService.DropConfigText();
     ProfileName = result.ProfileName;
     FFilledSettings = GatherSettings(EditorPages(), ProfileName);
     FFilledPassword = FService.Device().Password;
@@ -409,36 +405,6 @@ void TMainForm::FillEditor(bool DefaultsInUse) {
 void TMainForm::ConfigChange(QObject* Sender) {
     (void)Sender;
     SettingsChanged = true;
-}
-
-QString TMainForm::Progress() const {
-    return StatusPanelText(1);
-}
-
-void TMainForm::SetProgress(const QString& text) {
-    SetStatusPanelText(1, text);
-}
-
-void TMainForm::ShowBusy() {
-    ShowHourglass();
-}
-
-void TMainForm::EndBusy() {
-    RestoreCursor();
-}
-
-void TMainForm::SetInputEnabled(bool enabled) {
-    setEnabled(enabled);
-}
-
-void TMainForm::ShowCheckResult(const QStringList& lines) {
-    TCheckConfigResultDlg dialog(this);
-    dialog.SetMessages(lines);
-    ExecDialog(&dialog); // closing it always answers Cancel
-}
-
-QObject* TMainForm::BoxOwner() {
-    return this;
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

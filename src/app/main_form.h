@@ -3,7 +3,7 @@
 #include "core/startup_options.h"
 #include "editor/editor_pages.h"
 #include "service/device_service.h"
-#include "service/operation_display.h"
+#include "service/service_host.h"
 #include "settings/settings_fields.h"
 
 #include <QMainWindow>
@@ -32,7 +32,7 @@ class TWirelessNetwork;
 // The main window: the seven pages, the bottom buttons and the status bar,
 // a shell over the device operations (service/device_service.h). Its
 // controls carry their names as object names; tests and tools find them so.
-class TMainForm : public QMainWindow, private TOperationDisplay {
+class TMainForm : public QMainWindow, private TServiceHost {
     Q_OBJECT
 public:
     // Reads the start-up options from the arguments after the program name;
@@ -71,15 +71,21 @@ private:
         TMainForm& FForm;
     };
 
-    // The display of the device operations: status bar panel 1, the
-    // hourglass, the window's input, the check result window.
+    // The host of the device operations (service_host.cpp): status bar
+    // panel 1, the hourglass, the window's input, the check result window,
+    // and the window's message boxes for the questions, messages and
+    // failures.
     QString Progress() const override;
     void SetProgress(const QString& text) override;
     void ShowBusy() override;
     void EndBusy() override;
     void SetInputEnabled(bool enabled) override;
     void ShowCheckResult(const QStringList& lines) override;
-    QObject* BoxOwner() override;
+    bool AcceptUnknownProduct(const QString& question) override;
+    bool ConfirmFactoryReset(TResetRequest request, const QString& question) override;
+    bool RestartAfterRemoval(const QString& question) override;
+    void Tell(TMessageKind kind, const QString& text) override;
+    void TellFailure(const TDeviceFailure& failure) override;
 
     TEditorPages EditorPages() const;
     // The information list, built anew from the device and the editor.
@@ -133,9 +139,11 @@ private:
     // now holds; true when the device took them and came back.
     bool WriteSettings();
     // Runs a write (the editor's settings or a kept version) as Apply does:
-    // the timers held, the connection test after it, the Status page anew.
-    // True when the device took what was written.
-    bool ApplyWith(const std::function<TDeviceService::TWriteOutcome()>& write);
+    // the timers held, the connection test after it, the Status page anew;
+    // the write reopens a network device after its restart. True when the
+    // device took what was written.
+    bool
+    ApplyWith(const std::function<TDeviceService::TWriteOutcome(TRestartPolicy restart)>& write);
     // The pages hold what the device holds: a write would change nothing.
     bool NothingToWrite() const;
     // Tells in the status bar, for a while, what a file or history action did.

@@ -27,13 +27,13 @@ void TMainForm::TimerReconnectTimer() {
 
 void TMainForm::WMDeviceRemoved() {
     // Only a session's worker reports a removal.
-    if (!FService.Session())
+    if (!FService.HasSession())
         return;
     if (FOperationDepth > 0) {
         FRemovalPending = true;
         return;
     }
-    if (TDeviceService::AskRestartAfterRemoval(this))
+    if (FService.AskRestartAfterRemoval())
         RequestRestartAfterExit();
     close();
     QCoreApplication::quit();

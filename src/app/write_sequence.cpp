@@ -16,8 +16,9 @@ void TMainForm::ApplyBtnClick() {
             QStringLiteral("Nothing to write: the pages show what the device holds"));
         return;
     }
-    ApplyWith(
-        [this] { return FService.WriteSettings(GatherSettings(EditorPages(), ProfileName)); });
+    ApplyWith([this](TRestartPolicy restart) {
+        return FService.WriteSettings(GatherSettings(EditorPages(), ProfileName), restart);
+    });
 }
 
 bool TMainForm::NothingToWrite() const {
@@ -26,18 +27,19 @@ bool TMainForm::NothingToWrite() const {
            PendingChanges().isEmpty();
 }
 
-bool TMainForm::ApplyWith(const std::function<TDeviceService::TWriteOutcome()>& write) {
+bool TMainForm::ApplyWith(
+    const std::function<TDeviceService::TWriteOutcome(TRestartPolicy restart)>& write) {
     TDeviceOperation operation(*this);
-    FService.SetApplyInProgress(true);
     SuspendTimers();
     SetStatusPanelText(0, QString());
     StatusPage->SetConnectionStatus(QStringLiteral("-"));
-    const bool written = WriteWith(write);
+    // Apply keeps the window: a network device is opened again after its
+    // restart.
+    const bool written = WriteWith([&write] { return write(TRestartPolicy::Reopen); });
     if (written)
         SettingsChanged = false;
     FService.EstablishConnection();
     ResumeTimers();
-    FService.SetApplyInProgress(false);
     RefreshStatusPage();
     return written;
 }
@@ -52,26 +54,33 @@ void TMainForm::ButtonResetClick() {
 }
 
 bool TMainForm::WriteSettings() {
-    return WriteWith(
-        [this] { return FService.WriteSettings(GatherSettings(EditorPages(), ProfileName)); });
+    // OK ends the program: a network device is handed back to the library
+    // after its restart.
+    return WriteWith([this] {
+        return FService.WriteSettings(GatherSettings(EditorPages(), ProfileName),
+                                      TRestartPolicy::HandBack);
+    });
 }
 
 bool TMainForm::WriteWith(const std::function<TDeviceService::TWriteOutcome()>& write) {
     TDeviceOperation operation(*this);
     const TDeviceService::TWriteOutcome outcome = write();
-    if (outcome.Reached) {
+    if (outcome.Reached()) {
         // The editor shows what the device now holds.
         FillEditor(false);
         BuildInfoList();
     }
-    if (outcome.CloseWindow)
+    if (outcome.Result == TDeviceService::TWriteResult::Gone)
         close();
-    return outcome.Written;
+    return outcome.Result == TDeviceService::TWriteResult::Written;
 }
 
 bool TMainForm::FactoryReset() {
     TDeviceOperation operation(*this);
-    if (FService.FactoryReset() != TDeviceService::TResetOutcome::Erased)
+    // The program ends after the reset: a network device is handed back to
+    // the library.
+    if (FService.FactoryReset(TRestartPolicy::HandBack).Result !=
+        TDeviceService::TResetResult::Erased)
         return false;
     FillEditor(false);
     SettingsChanged = false;

@@ -9,7 +9,6 @@
 #include "device/net_address.h"
 #include "device/products.h"
 #include "device/velm_exceptions.h"
-#include "device/velm_flash.h"
 #include "platform/clock.h"
 #include "platform/read_file.h"
 #include "status/live_status.h"
@@ -325,12 +324,10 @@ TJob::TJob(const TTarget& target, const QString& password, const TJobAnswers& an
         FSnapshot.RemoteDevices[0] = *target.Record;
         FSnapshot.RemoteDeviceCount = 1;
     }
-    // Like Apply: a device is waited for after its restart, wherever it is.
-    FService.SetApplyInProgress(true);
 }
 
 TJob::~TJob() {
-    FService.ReleaseSession();
+    FService.Disconnect();
 }
 
 bool TJob::Connect() {
@@ -338,14 +335,13 @@ bool TJob::Connect() {
         Fail(FTarget.Outcome());
         return false;
     }
-    FService.CreateSession();
     FService.Device() = *FTarget.Device;
     FService.Device().Password = FPassword;
     try {
         const TDeviceService::TConnectOutcome outcome = FService.OpenAndRead();
         if (outcome.Result != TDeviceService::TConnectOutcome::Read) {
-            Fail(FResult.Messages.isEmpty() ? QStringLiteral("it could not be opened and read")
-                                            : FResult.Messages.last());
+            Fail(outcome.Failure ? FailureLine(*outcome.Failure)
+                                 : QStringLiteral("it could not be opened and read"));
             return false;
         }
     } catch (const TVelmPasswordException&) {
@@ -354,19 +350,14 @@ bool TJob::Connect() {
                                  : QStringLiteral("the device refused the password"));
         return false;
     }
-    FService.SetSessionReady(true);
     return true;
 }
 
 QJsonObject TJob::ReadLink() {
     QJsonObject link;
-    TVelmFlash* session = FService.Session();
-    if (!session)
+    if (!FService.ReadLive())
         return link;
-    LiveLinkInfo& live = FService.LiveInfo();
-    session->ReadLiveInfo(&live);
-    if (!FService.WaitIdle())
-        return link;
+    const LiveLinkInfo& live = FService.LiveInfo();
     const QString state = ConnectionStateText(live.NetworkState);
     link.insert(QStringLiteral("state"), state);
     link.insert(QStringLiteral("state_code"), live.NetworkState);
@@ -391,8 +382,41 @@ void TJob::SetProgress(const QString& text) {
         FProgressLine(QStringLiteral("%1: %2").arg(FResult.Serial).arg(text.trimmed()));
 }
 
+QString TJob::WhyNotWritten(const TDeviceService::TWriteOutcome& outcome) const {
+    if (outcome.Failure)
+        return FailureLine(*outcome.Failure);
+    if (outcome.Result == TDeviceService::TWriteResult::Refused && !FCheckLines.isEmpty())
+        return FCheckLines.last();
+    return QString();
+}
+
 void TJob::ShowCheckResult(const QStringList& lines) {
-    FResult.Messages << PlainLines(lines);
+    FCheckLines = PlainLines(lines);
+    FResult.Messages << FCheckLines;
+}
+
+bool TJob::AcceptUnknownProduct(const QString& question) {
+    FResult.Messages << OneLine(question);
+    return true;
+}
+
+bool TJob::ConfirmFactoryReset(TResetRequest, const QString& question) {
+    FResult.Messages << OneLine(question);
+    // Only with the command's consent.
+    return FAnswers.ConfirmReset;
+}
+
+bool TJob::RestartAfterRemoval(const QString& question) {
+    FResult.Messages << OneLine(question);
+    return false;
+}
+
+void TJob::Tell(TMessageKind, const QString& text) {
+    FResult.Messages << OneLine(text);
+}
+
+void TJob::TellFailure(const TDeviceFailure& failure) {
+    FResult.Messages << OneLine(failure.Text);
 }
 
 bool Interrupted() {
@@ -431,15 +455,6 @@ void InstallCommandLineBoxes(std::function<void(const QString&)> unowned) {
                                                             std::optional<MessageBox::Result>) {
         if (TJob* job = CurrentJob) {
             job->Result().Messages << OneLine(text);
-            // Questions: the factory reset only with the command's consent;
-            // an unknown product of the maker is worked with.
-            if (buttons == MessageBox::Buttons::YesNo)
-                return job->Answers().ConfirmReset &&
-                               text.startsWith(QStringLiteral("This will erase all settings"))
-                           ? MessageBox::Result::Yes
-                           : MessageBox::Result::No;
-            if (buttons == MessageBox::Buttons::OkAbort)
-                return MessageBox::Result::Ok;
             return MessageBox::DismissAnswer(buttons);
         }
         const std::lock_guard lock(unownedMutex);
@@ -494,6 +509,10 @@ std::vector<TJobResult> RunJobs(const std::vector<TTarget>& targets, const TPass
     for (std::thread& thread : pool)
         thread.join();
     return results;
+}
+
+QString FailureLine(const TDeviceFailure& failure) {
+    return OneLine(failure.Text);
 }
 
 QStringList PlainLines(const QStringList& html) {

@@ -10,7 +10,7 @@
 #include "device/device_snapshot.h"
 #include "device/velm.h"
 #include "service/device_service.h"
-#include "service/operation_display.h"
+#include "service/service_host.h"
 #include "settings/settings_fields.h"
 
 #include <QHash>
@@ -107,15 +107,22 @@ struct TJobResult {
 };
 
 // The answers a job gives to the device operations' questions: on a command
-// line there is no one to ask.
+// line there is no one to ask. An unknown product of the maker is worked
+// with; the program is never started again after a removal.
 struct TJobAnswers {
     bool ConfirmReset = false;
 };
 
-// One job: its device, the device operations on it, and what they showed.
-// A job runs on its own thread; the boxes shown on that thread land in its
-// result (see InstallCommandLineBoxes).
-class TJob : public TOperationDisplay {
+// How a job's device is restarted after a write or an erase: like Apply, it
+// is waited for after its restart, wherever it is.
+inline constexpr TRestartPolicy JobRestart = TRestartPolicy::Reopen;
+
+// One job: its device, the device operations on it, and what they said.
+// A job runs on its own thread and is the host of its operations: their
+// questions take its answers, and their messages, failures and check
+// results land in its result, one line each, as do the boxes that lower
+// layers show on its thread (see InstallCommandLineBoxes).
+class TJob : public TServiceHost {
 public:
     TJob(const TTarget& target, const QString& password, const TJobAnswers& answers,
          const std::function<void(const QString&)>& progress);
@@ -125,7 +132,6 @@ public:
 
     TDeviceService& Service() { return FService; }
     TJobResult& Result() { return FResult; }
-    const TJobAnswers& Answers() const { return FAnswers; }
     // Opens and reads the device; false with the reason in the result.
     bool Connect();
     // The live link: the state, and for a wireless device its signal and
@@ -133,6 +139,10 @@ public:
     QJsonObject ReadLink();
     // Fails the job with a summary, keeping what the operations said.
     void Fail(const QString& summary);
+    // Why a write did not reach the device, in a line for a summary: the
+    // failure that stopped it, or the last line of the check that refused
+    // it; empty when neither was told.
+    QString WhyNotWritten(const TDeviceService::TWriteOutcome& outcome) const;
 
     QString Progress() const override { return FProgress; }
     void SetProgress(const QString& text) override;
@@ -140,6 +150,11 @@ public:
     void EndBusy() override {}
     void SetInputEnabled(bool) override {}
     void ShowCheckResult(const QStringList& lines) override;
+    bool AcceptUnknownProduct(const QString& question) override;
+    bool ConfirmFactoryReset(TResetRequest request, const QString& question) override;
+    bool RestartAfterRemoval(const QString& question) override;
+    void Tell(TMessageKind kind, const QString& text) override;
+    void TellFailure(const TDeviceFailure& failure) override;
 
 private:
     TStartupOptions FOptions;
@@ -150,6 +165,8 @@ private:
     TJobAnswers FAnswers;
     std::function<void(const QString&)> FProgressLine;
     QString FProgress;
+    // The check's last findings, as plain lines.
+    QStringList FCheckLines;
     TJobResult FResult;
 };
 
@@ -170,9 +187,10 @@ public:
     TDeviceChangeScope& operator=(const TDeviceChangeScope&) = delete;
 };
 
-// The message layer's boxes on a command line: one shown on a job's thread
-// goes into the job's messages and takes the job's answer; any other goes to
-// `unowned` (standard error) and is answered as if closed.
+// The message layer's boxes on a command line (the device operations ask
+// their job instead; these come from the layers below): one shown on a job's
+// thread goes into the job's messages, any other to `unowned` (standard
+// error); each is answered as if closed.
 void InstallCommandLineBoxes(std::function<void(const QString&)> unowned);
 
 // Runs work for each target on at most `threads` threads at a time; the
@@ -183,6 +201,9 @@ std::vector<TJobResult> RunJobs(const std::vector<TTarget>& targets, const TPass
                                 const TJobAnswers& answers, int threads,
                                 const std::function<void(const QString&)>& progress,
                                 const TJobWork& work);
+
+// A failure's text on one line, as a summary says it.
+QString FailureLine(const TDeviceFailure& failure);
 
 // HTML lines of the check as plain text lines.
 QStringList PlainLines(const QStringList& html);

@@ -277,9 +277,9 @@ TDocumentDevice DocumentDevice(TJob& job, const TrevAviXML& document) {
     device.SerialNumber = std::uint32_t(service.Device().SerialNumber);
     device.EanLow = service.Device().EanLow;
     device.EanHigh = service.Device().EanHigh;
-    device.SessionHostName = service.Session() ? service.Session()->HostName() : QString();
-    if (DocumentProtects(document) && service.Session())
-        device.SessionPassword = service.Session()->Password;
+    device.SessionHostName = service.SessionHostName();
+    if (DocumentProtects(document))
+        device.SessionPassword = service.SessionPassword();
     return device;
 }
 
@@ -291,7 +291,7 @@ TSettingsShape Shape(TJob& job, const QString& devicePassword) {
 // writes.
 TApplySettings PlanApply(TJob& job, const TrevAviXML& file, bool withIdentity) {
     TrevAviXML own;
-    if (const QByteArray text = job.Service().Session()->ConfigText(); !text.isEmpty())
+    if (const QByteArray text = job.Service().ConfigText(); !text.isEmpty())
         own.LoadFromText(text);
     const TDocumentDevice device = DocumentDevice(job, own);
     const TEditorSettings ownSettings = SettingsFromDocument(own, device);
@@ -719,7 +719,7 @@ int TCommand::Show(const QStringList& operands) {
             return;
         TJobResult& result = job.Result();
         TrevAviXML document;
-        const QByteArray text = job.Service().Session()->ConfigText();
+        const QByteArray text = job.Service().ConfigText();
         // A blank or damaged area has no settings to show: the editor's
         // defaults are not the device's.
         const bool held = !text.isEmpty() && document.LoadFromText(text) == 0 &&
@@ -826,7 +826,7 @@ int TCommand::Export(const QStringList& operands) {
     const std::vector<TJobResult> results = RunOn(targets, {}, 1, [&](TJob& job) {
         if (!job.Connect())
             return;
-        QByteArray text = job.Service().Session()->ConfigText();
+        QByteArray text = job.Service().ConfigText();
         if (const qsizetype zero = text.indexOf('\0'); zero >= 0)
             text.truncate(zero);
         if (text.isEmpty()) {
@@ -951,16 +951,16 @@ int TCommand::Apply(const QStringList& operands) {
             }
             job.Service().Device().Password = apply.DevicePassword;
             const TDeviceService::TWriteOutcome outcome =
-                job.Service().WriteSettings(apply.Settings);
-            if (outcome.Written) {
+                job.Service().WriteSettings(apply.Settings, JobRestart);
+            if (outcome.Result == TDeviceService::TWriteResult::Written) {
                 result.State = TJobResult::TState::Done;
                 result.Summary = QStringLiteral("written; restarted and answering again");
             } else if (!outcome.Problem.isEmpty()) {
                 job.Fail(outcome.Problem);
             } else {
-                job.Fail(result.Messages.isEmpty()
-                             ? QStringLiteral("not written")
-                             : QStringLiteral("not written: ") + result.Messages.last());
+                const QString why = job.WhyNotWritten(outcome);
+                job.Fail(why.isEmpty() ? QStringLiteral("not written")
+                                       : QStringLiteral("not written: ") + why);
             }
         });
     return Report(QStringLiteral("apply"), results, targets);
@@ -985,22 +985,23 @@ int TCommand::Reset(const QStringList& operands) {
             job.Result().Summary = QStringLiteral("not reset: interrupted");
             return;
         }
-        switch (job.Service().FactoryReset()) {
-        case TDeviceService::TResetOutcome::Erased:
+        const TDeviceService::TResetOutcome outcome = job.Service().FactoryReset(JobRestart);
+        switch (outcome.Result) {
+        case TDeviceService::TResetResult::Erased:
             job.Result().State = TJobResult::TState::Done;
             job.Result().Summary = QStringLiteral("reset to factory defaults and restarted");
-            if (!job.Service().ResetNote().isEmpty())
-                job.Result().Notes << job.Service().ResetNote();
+            if (!outcome.Note.isEmpty())
+                job.Result().Notes << outcome.Note;
             break;
-        case TDeviceService::TResetOutcome::Declined:
+        case TDeviceService::TResetResult::Declined:
             job.Fail(QStringLiteral("the reset was not confirmed"));
             break;
-        case TDeviceService::TResetOutcome::Failed:
-            if (!job.Service().ResetNote().isEmpty())
-                job.Fail(job.Service().ResetNote());
+        case TDeviceService::TResetResult::Failed:
+            if (!outcome.Note.isEmpty())
+                job.Fail(outcome.Note);
             else
-                job.Fail(job.Result().Messages.isEmpty() ? QStringLiteral("the reset failed")
-                                                         : job.Result().Messages.last());
+                job.Fail(outcome.Failure ? FailureLine(*outcome.Failure)
+                                         : QStringLiteral("the reset failed"));
             break;
         }
     });
@@ -1140,25 +1141,24 @@ int TCommand::Restore(const QStringList& operands) {
             return;
         TDeviceService& service = job.Service();
         TJobResult& result = job.Result();
-        result.Changes =
-            DocumentChanges(service.Session()->ConfigText(), version.Document, service.Device());
+        result.Changes = DocumentChanges(service.ConfigText(), version.Document, service.Device());
         const TDeviceChangeScope changing;
         if (Interrupted()) {
             result.State = TJobResult::TState::Skipped;
             result.Summary = QStringLiteral("not restored: interrupted");
             return;
         }
-        const TDeviceService::TWriteOutcome outcome = service.RestoreVersion(version);
-        if (outcome.Written) {
+        const TDeviceService::TWriteOutcome outcome = service.RestoreVersion(version, JobRestart);
+        if (outcome.Result == TDeviceService::TWriteResult::Written) {
             result.State = TJobResult::TState::Done;
             result.Summary = QStringLiteral("version %1 restored; restarted and answering again")
                                  .arg(version.Id);
         } else if (!outcome.Problem.isEmpty()) {
             job.Fail(QStringLiteral("version %1: %2").arg(version.Id, outcome.Problem));
         } else {
-            job.Fail(result.Messages.isEmpty()
-                         ? QStringLiteral("not restored")
-                         : QStringLiteral("not restored: ") + result.Messages.last());
+            const QString why = job.WhyNotWritten(outcome);
+            job.Fail(why.isEmpty() ? QStringLiteral("not restored")
+                                   : QStringLiteral("not restored: ") + why);
         }
     });
     return Report(QStringLiteral("restore"), results, targets);

@@ -1,7 +1,6 @@
 #include "device_service.h"
 
 #include "core/debug_trace.h"
-#include "core/message_box.h"
 #include "device/channel_facts.h"
 #include "device/device_libraries.h"
 #include "device/device_snapshot.h"
@@ -13,8 +12,6 @@
 #include "platform/clock.h"
 #include "platform/device_lock.h"
 #include "platform/pause.h"
-#include "service/device_messages.h"
-#include "service/operation_display.h"
 #include "settings/config_check.h"
 #include "settings/document_settings.h"
 #include "settings/editor_settings.h"
@@ -29,21 +26,21 @@ namespace {
 // passes.
 class TBusyStep {
 public:
-    TBusyStep(TOperationDisplay& display, const QString& text, bool keepText = false)
-        : FDisplay(display), FKeepText(keepText) {
-        FDisplay.ShowBusy();
-        FDisplay.SetProgress(text);
+    TBusyStep(TServiceHost& display, const QString& text, bool keepText = false)
+        : FHost(display), FKeepText(keepText) {
+        FHost.ShowBusy();
+        FHost.SetProgress(text);
     }
     ~TBusyStep() {
-        FDisplay.EndBusy();
+        FHost.EndBusy();
         if (!FKeepText)
-            FDisplay.SetProgress(QString());
+            FHost.SetProgress(QString());
     }
     TBusyStep(const TBusyStep&) = delete;
     TBusyStep& operator=(const TBusyStep&) = delete;
 
 private:
-    TOperationDisplay& FDisplay;
+    TServiceHost& FHost;
     bool FKeepText;
 };
 
@@ -51,28 +48,51 @@ private:
 // an exception passes.
 class TRestoreProgress {
 public:
-    explicit TRestoreProgress(TOperationDisplay& display)
-        : FDisplay(display), FText(display.Progress()) {
-        FDisplay.ShowBusy();
+    explicit TRestoreProgress(TServiceHost& display) : FHost(display), FText(display.Progress()) {
+        FHost.ShowBusy();
     }
     ~TRestoreProgress() {
-        FDisplay.SetProgress(FText);
-        FDisplay.EndBusy();
+        FHost.SetProgress(FText);
+        FHost.EndBusy();
     }
     TRestoreProgress(const TRestoreProgress&) = delete;
     TRestoreProgress& operator=(const TRestoreProgress&) = delete;
 
 private:
-    TOperationDisplay& FDisplay;
+    TServiceHost& FHost;
     QString FText;
 };
 
-void ShowPlain(QObject* owner, const QString& text) {
-    MessageBox::Show(MessageBox::Kind::Plain, text, MessageBox::Buttons::Ok, owner);
+// A library status as the messages show it: eight hexadecimal digits.
+QString StatusCodeText(std::int32_t status) {
+    return QString::asprintf("%8.8x", static_cast<unsigned>(status));
 }
 
-void ShowError(QObject* owner, const QString& text) {
-    MessageBox::Show(MessageBox::Kind::Error, text, MessageBox::Buttons::Ok, owner);
+// The open, the reopen for writing and the reopen for erasing did not reach
+// the device.
+QString ConnectFailureText(std::int32_t status) {
+    return QStringLiteral("Failed to connect to Norvel Remote Interface.\rError code %1\rMake sure "
+                          "it is connected.")
+        .arg(StatusCodeText(status));
+}
+
+// The device reached on a channel is not the chosen one (another device, or
+// one that could not say which it is): both serial numbers (the other one
+// when it told it), and what was left alone.
+QString OtherDeviceText(std::int32_t channel, std::uint32_t chosen, std::uint32_t reached,
+                        const QString& leftAlone) {
+    return reached != 0
+               ? QStringLiteral("The device on channel %1 is the one with S/N %2, not the chosen "
+                                "one with S/N %3. %4")
+                     .arg(channel)
+                     .arg(reached)
+                     .arg(chosen)
+                     .arg(leftAlone)
+               : QStringLiteral("The device on channel %1 could not confirm that it is the chosen "
+                                "one with S/N %2. %3")
+                     .arg(channel)
+                     .arg(chosen)
+                     .arg(leftAlone);
 }
 
 // How long a device whose step outlasted the program's wait is waited for
@@ -90,16 +110,29 @@ QString FieldNames(const QList<TFieldChange>& changes) {
 } // namespace
 
 TDeviceService::TDeviceService(const TStartupOptions& options, TDeviceSnapshot& snapshot,
-                               TOperationDisplay& display)
-    : FOptions(options), FSnapshot(snapshot), FDisplay(display) {}
+                               TServiceHost& host)
+    : FOptions(options), FSnapshot(snapshot), FHost(host) {}
 
 TDeviceService::~TDeviceService() = default;
+
+template <class TSteps> auto TDeviceService::WithFailure(TSteps steps) {
+    FFailure.reset();
+    auto outcome = steps();
+    outcome.Failure = FFailure;
+    return outcome;
+}
+
+void TDeviceService::Fail(TDeviceStep step, std::int32_t status, const QString& text) {
+    const TDeviceFailure failure{step, status, text};
+    FFailure = failure;
+    FHost.TellFailure(failure);
+}
 
 void TDeviceService::CreateSession() {
     FSession = std::make_unique<TVelmFlash>();
 }
 
-void TDeviceService::ReleaseSession() {
+void TDeviceService::Disconnect() {
     FSessionReady = false;
     if (FSession) {
         FSession->Close();
@@ -120,6 +153,43 @@ std::int32_t TDeviceService::WaitForStep(std::uint64_t limitMs) {
     if (!FSession)
         return NVR_ERR_NOT_FOUND;
     return WaitForSessionStatus(*FSession, limitMs);
+}
+
+QByteArray TDeviceService::ConfigText() const {
+    return FSession ? FSession->ConfigText() : QByteArray();
+}
+
+void TDeviceService::DropConfigText() {
+    if (FSession)
+        FSession->ClearConfigText();
+}
+
+QString TDeviceService::SessionHostName() const {
+    return FSession ? FSession->HostName() : QString();
+}
+
+QString TDeviceService::SessionPassword() const {
+    return FSession ? FSession->Password : QString();
+}
+
+std::int32_t TDeviceService::Channel() const {
+    return FSession ? FSession->Channel : FDevice.Channel;
+}
+
+void TDeviceService::StartLiveRead() {
+    if (FSession)
+        FSession->ReadLiveInfo(&FLiveInfo);
+}
+
+bool TDeviceService::LiveReadRunning() {
+    return FSession && FSession->IsBusy();
+}
+
+bool TDeviceService::ReadLive() {
+    if (!FSession)
+        return false;
+    FSession->ReadLiveInfo(&FLiveInfo);
+    return WaitIdle();
 }
 
 TDeviceService::TModelPages TDeviceService::ModelPages() const {
@@ -146,154 +216,163 @@ TDeviceService::TModelPages TDeviceService::ModelPages() const {
 }
 
 TDeviceService::TConnectOutcome TDeviceService::OpenAndRead() {
-    TConnectOutcome outcome;
-    QObject* owner = FDisplay.BoxOwner();
-    FDeviceLock = std::make_unique<Platform::TDeviceLock>(std::uint32_t(FDevice.SerialNumber));
-    if (!FDeviceLock->Acquired()) {
-        // A lock that cannot be made is no other program: the user is told
-        // what is wrong and where, not sent looking for a program.
-        const QString text =
-            FDeviceLock->HeldByAnotherProgram()
-                ? QStringLiteral("The device with S/N %1 is in use by another program of "
-                                 "yours. Close it there first.")
-                      .arg(FDevice.SerialNumber)
-                : QStringLiteral("The device with S/N %1 cannot be opened without its lock. %2")
-                      .arg(FDevice.SerialNumber)
-                      .arg(FDeviceLock->ErrorString());
-        FDeviceLock.reset();
-        MessageBox::Show(MessageBox::Kind::Error, text, MessageBox::Buttons::Ok, owner);
+    return WithFailure([this] {
+        TConnectOutcome outcome;
+        if (!FSession)
+            CreateSession();
+        FDeviceLock = std::make_unique<Platform::TDeviceLock>(std::uint32_t(FDevice.SerialNumber));
+        if (!FDeviceLock->Acquired()) {
+            // A lock that cannot be made is no other program: the user is
+            // told what is wrong and where, not sent looking for a program.
+            const QString text =
+                FDeviceLock->HeldByAnotherProgram()
+                    ? QStringLiteral("The device with S/N %1 is in use by another program of "
+                                     "yours. Close it there first.")
+                          .arg(FDevice.SerialNumber)
+                    : QStringLiteral("The device with S/N %1 cannot be opened without its lock. "
+                                     "%2")
+                          .arg(FDevice.SerialNumber)
+                          .arg(FDeviceLock->ErrorString());
+            FDeviceLock.reset();
+            Fail(TDeviceStep::Lock, 0, text);
+            return outcome;
+        }
+        {
+            TBusyStep busy(FHost, QStringLiteral("Opening device..."));
+            FSession->Password = FDevice.Password;
+            FSession->Channel = FDevice.Channel;
+            // The channel was chosen by its number: if the driver has since
+            // given that number to another device, the session closes it
+            // again and nothing of it is read.
+            FSession->ExpectedSerial = std::uint32_t(FDevice.SerialNumber);
+            FSession->Open();
+            std::int32_t status = WaitForStep();
+            if (status == SessionOtherDevice || status == NVR_ERR_NOT_FOUND)
+                status = OpenOnItsChannelNow(&TVelmFlash::Open, status, 5000);
+            if (status == SessionOtherDevice) {
+                Fail(TDeviceStep::Open, status,
+                     OtherDeviceText(FDevice.Channel, std::uint32_t(FDevice.SerialNumber),
+                                     FSession->OpenedSerial(),
+                                     QStringLiteral("Nothing of it was read.")));
+                return outcome;
+            }
+            if (status != NVR_OK) {
+                if (status == NVR_ERR_PASSWORD)
+                    throw TVelmPasswordException();
+                Fail(TDeviceStep::Open, status, ConnectFailureText(status));
+                return outcome;
+            }
+        }
+
+        {
+            TBusyStep busy(FHost, QStringLiteral("Reading parameters..."));
+            FSession->ReadConfig();
+            const std::int32_t status = WaitForStep();
+            FConnectionTestAllowed = status == NVR_OK;
+            FHeldDocument = status == NVR_OK ? FSession->ConfigText() : QByteArray();
+            switch (status) {
+            case NVR_OK:
+                break;
+            case NVR_ERR_BLANK:
+                FHost.Tell(TMessageKind::Information,
+                           QStringLiteral("The parameter area is blank. This is a normal "
+                                          "condition for new devices. Default settings will be "
+                                          "used."));
+                FSession->ClearConfigText();
+                outcome.DefaultsInUse = true;
+                if (FDevice.HWType == HwTypeNetwork)
+                    FConnectionTestAllowed = true;
+                break;
+            case NVR_ERR_CHECKSUM:
+                FHost.Tell(TMessageKind::Error,
+                           QStringLiteral("The checksum of the parameter area is not correct. No "
+                                          "parameters can be retrieved. Default settings will be "
+                                          "used."));
+                FSession->ClearConfigText();
+                outcome.DefaultsInUse = true;
+                break;
+            default:
+                Fail(TDeviceStep::Read, status,
+                     QStringLiteral("Failed to read data from Norvel Remote Interface.\rError "
+                                    "code %1\r")
+                         .arg(StatusCodeText(status)));
+                return outcome;
+            }
+        }
+
+        {
+            TBusyStep busy(FHost, QStringLiteral("Reading Device Information..."), true);
+            DeviceAddressInfo record{};
+            FSession->ReadAddressInfo(&record);
+            WaitIdle();
+            FAddressInfo = record;
+        }
+
+        // Only the maker's product numbers decide the pages.
+        if (FDevice.EanHigh == MakerEanHigh) {
+            outcome.Pages = ModelPages();
+            if (ProductGroup(FDevice.EanLow) == GroupNone &&
+                !FHost.AcceptUnknownProduct(
+                    QStringLiteral("Unknown device! Turning can encryption off?"))) {
+                outcome.Result = TConnectOutcome::Aborted;
+                return outcome;
+            }
+        }
+        outcome.Result = TConnectOutcome::Read;
+        FSessionReady = true;
         return outcome;
-    }
-    {
-        TBusyStep busy(FDisplay, QStringLiteral("Opening device..."));
-        FSession->Password = FDevice.Password;
-        FSession->Channel = FDevice.Channel;
-        // The channel was chosen by its number: if the driver has since given
-        // that number to another device, the session closes it again and
-        // nothing of it is read.
-        FSession->ExpectedSerial = std::uint32_t(FDevice.SerialNumber);
-        FSession->Open();
-        std::int32_t status = WaitForStep();
-        if (status == SessionOtherDevice || status == NVR_ERR_NOT_FOUND)
-            status = OpenOnItsChannelNow(&TVelmFlash::Open, status, 5000);
-        if (status == SessionOtherDevice) {
-            ShowOtherDevice(owner, FDevice.Channel, std::uint32_t(FDevice.SerialNumber),
-                            FSession->OpenedSerial(), QStringLiteral("Nothing of it was read."));
-            return outcome;
-        }
-        if (status != NVR_OK) {
-            if (status == NVR_ERR_PASSWORD)
-                throw TVelmPasswordException();
-            ShowConnectFailure(owner, status);
-            return outcome;
-        }
-    }
-
-    {
-        TBusyStep busy(FDisplay, QStringLiteral("Reading parameters..."));
-        FSession->ReadConfig();
-        const std::int32_t status = WaitForStep();
-        FConnectionTestAllowed = status == NVR_OK;
-        FHeldDocument = status == NVR_OK ? FSession->ConfigText() : QByteArray();
-        switch (status) {
-        case NVR_OK:
-            break;
-        case NVR_ERR_BLANK:
-            MessageBox::Show(MessageBox::Kind::Information,
-                             QStringLiteral("The parameter area is blank. This is a normal "
-                                            "condition for new devices. Default settings will "
-                                            "be used."),
-                             MessageBox::Buttons::Ok, owner);
-            FSession->ClearConfigText();
-            outcome.DefaultsInUse = true;
-            if (FDevice.HWType == HwTypeNetwork)
-                FConnectionTestAllowed = true;
-            break;
-        case NVR_ERR_CHECKSUM:
-            MessageBox::Show(MessageBox::Kind::Error,
-                             QStringLiteral("The checksum of the parameter area is not correct. "
-                                            "No parameters can be retrieved. Default settings "
-                                            "will be used."),
-                             MessageBox::Buttons::Ok, owner);
-            FSession->ClearConfigText();
-            outcome.DefaultsInUse = true;
-            break;
-        default:
-            MessageBox::Show(MessageBox::Kind::Error,
-                             QStringLiteral("Failed to read data from Norvel Remote "
-                                            "Interface.\rError code %1\r")
-                                 .arg(StatusCodeText(status)),
-                             MessageBox::Buttons::Ok, owner);
-            return outcome;
-        }
-    }
-
-    {
-        TBusyStep busy(FDisplay, QStringLiteral("Reading Device Information..."), true);
-        DeviceAddressInfo record{};
-        FSession->ReadAddressInfo(&record);
-        WaitIdle();
-        FAddressInfo = record;
-    }
-
-    // Only the maker's product numbers decide the pages.
-    if (FDevice.EanHigh == MakerEanHigh) {
-        outcome.Pages = ModelPages();
-        if (ProductGroup(FDevice.EanLow) == GroupNone &&
-            MessageBox::Show(MessageBox::Kind::Error,
-                             QStringLiteral("Unknown device! Turning can encryption off?"),
-                             MessageBox::Buttons::OkAbort, owner) == MessageBox::Result::Abort) {
-            outcome.Result = TConnectOutcome::Aborted;
-            return outcome;
-        }
-    }
-    outcome.Result = TConnectOutcome::Read;
-    return outcome;
+    });
 }
 
-TDeviceService::TWriteOutcome TDeviceService::WriteSettings(const TEditorSettings& settings) {
-    TWriteOutcome outcome;
-    if (!FSessionReady || !FSession)
-        return outcome;
-    FSession->ClearConfigText();
-    QStringList problems;
-    const QByteArray text = BuildCheckedDocument(settings, FDevice, problems);
-    if (!problems.isEmpty()) {
-        FDisplay.ShowCheckResult(problems);
-        return outcome;
-    }
-    if (text.isEmpty())
-        return outcome;
-    return WriteDocument(text, THistoryAction::Write);
+TDeviceService::TWriteOutcome TDeviceService::WriteSettings(const TEditorSettings& settings,
+                                                            TRestartPolicy restart) {
+    return WithFailure([&] {
+        TWriteOutcome outcome;
+        if (!FSessionReady || !FSession)
+            return outcome;
+        FSession->ClearConfigText();
+        QStringList problems;
+        const QByteArray text = BuildCheckedDocument(settings, FDevice, problems);
+        if (!problems.isEmpty()) {
+            FHost.ShowCheckResult(problems);
+            outcome.Result = TWriteResult::Refused;
+            return outcome;
+        }
+        if (text.isEmpty())
+            return outcome;
+        return WriteDocument(text, THistoryAction::Write, restart);
+    });
 }
 
-TDeviceService::TWriteOutcome TDeviceService::RestoreVersion(const THistoryVersion& version) {
-    TWriteOutcome outcome;
-    if (!FSessionReady || !FSession)
-        return outcome;
-    if (!version.Usable() || version.Serial != std::uint32_t(FDevice.SerialNumber)) {
-        MessageBox::Show(MessageBox::Kind::Error,
-                         QStringLiteral("The version %1 cannot be restored: it %2.")
-                             .arg(version.Id, version.Usable()
-                                                  ? QStringLiteral("belongs to another device")
-                                                  : version.Problem),
-                         MessageBox::Buttons::Ok, FDisplay.BoxOwner());
-        return outcome;
-    }
-    return WriteDocument(version.Document, THistoryAction::Restore);
+TDeviceService::TWriteOutcome TDeviceService::RestoreVersion(const THistoryVersion& version,
+                                                             TRestartPolicy restart) {
+    return WithFailure([&] {
+        TWriteOutcome outcome;
+        if (!FSessionReady || !FSession)
+            return outcome;
+        if (!version.Usable() || version.Serial != std::uint32_t(FDevice.SerialNumber)) {
+            Fail(TDeviceStep::Version, 0,
+                 QStringLiteral("The version %1 cannot be restored: it %2.")
+                     .arg(version.Id, version.Usable() ? QStringLiteral("belongs to another device")
+                                                       : version.Problem));
+            return outcome;
+        }
+        return WriteDocument(version.Document, THistoryAction::Restore, restart);
+    });
 }
 
 TDeviceService::TWriteOutcome TDeviceService::WriteDocument(const QByteArray& text,
-                                                            THistoryAction action) {
+                                                            THistoryAction action,
+                                                            TRestartPolicy restart) {
     TWriteOutcome outcome;
-    QObject* owner = FDisplay.BoxOwner();
     // The device's own judgement before anything is written.
     std::vector<char> reason(4096, '\0');
     if (RemoteLib.nvrConfigVerifyXml(text.constData(), reason.data(),
                                      std::int32_t(reason.size())) != 0) {
         // The reason may quote the document: it is text, not markup.
-        FDisplay.ShowCheckResult({QStringLiteral("Error: nvrConfigSet failed:<br>"),
-                                  FromDeviceText(reason.data(), reason.size()).toHtmlEscaped()});
+        FHost.ShowCheckResult({QStringLiteral("Error: nvrConfigSet failed:<br>"),
+                               FromDeviceText(reason.data(), reason.size()).toHtmlEscaped()});
+        outcome.Result = TWriteResult::Refused;
         return outcome;
     }
     // A restored document brings its own protection: the session reopens
@@ -303,8 +382,8 @@ TDeviceService::TWriteOutcome TDeviceService::WriteDocument(const QByteArray& te
         password = DocumentDevicePassword(text);
 
     {
-        TRestoreProgress restore(FDisplay);
-        FDisplay.SetProgress(QStringLiteral("Reopening device..."));
+        TRestoreProgress restoreProgress(FHost);
+        FHost.SetProgress(QStringLiteral("Reopening device..."));
         std::int32_t opened = NVR_OK;
         if (!ReopenChosenDevice(&TVelmFlash::ReopenForWrite, opened)) {
             if (opened == NVR_ERR_PASSWORD)
@@ -314,7 +393,7 @@ TDeviceService::TWriteOutcome TDeviceService::WriteDocument(const QByteArray& te
         const std::optional<QString> kept = KeepDeviceVersion(action);
         if (!kept)
             return outcome;
-        FDisplay.SetProgress(QStringLiteral("Writing parameters..."));
+        FHost.SetProgress(QStringLiteral("Writing parameters..."));
         FSession->WriteConfig(text);
         std::int32_t written = WaitForStep();
         bool late = false;
@@ -323,18 +402,18 @@ TDeviceService::TWriteOutcome TDeviceService::WriteDocument(const QByteArray& te
             // stays kept, and the device is waited for until it tells.
             const std::optional<std::int32_t> answer = LateAnswer();
             if (!answer) {
-                outcome.Unknown = true;
+                outcome.Result = TWriteResult::NoAnswer;
                 outcome.Problem = QStringLiteral("the device did not answer while it was written; "
                                                  "whether it took the settings is unknown");
                 RecordOutcome(kept, QStringLiteral("unknown: the device did not answer while it "
                                                    "was written"));
-                ShowError(owner, QStringLiteral("The device with S/N %1 did not answer while the "
-                                                "parameters were written, nor in the %2 s after. "
-                                                "Whether it took them is unknown.\rThe "
-                                                "configuration it held before is kept in its "
-                                                "history.")
-                                     .arg(FDevice.SerialNumber)
-                                     .arg(LateAnswerLimitMs / 1000));
+                Fail(TDeviceStep::Write, written,
+                     QStringLiteral("The device with S/N %1 did not answer while the parameters "
+                                    "were written, nor in the %2 s after. Whether it took them is "
+                                    "unknown.\rThe configuration it held before is kept in its "
+                                    "history.")
+                         .arg(FDevice.SerialNumber)
+                         .arg(LateAnswerLimitMs / 1000));
                 return outcome;
             }
             written = *answer;
@@ -343,36 +422,36 @@ TDeviceService::TWriteOutcome TDeviceService::WriteDocument(const QByteArray& te
         if (written != NVR_OK) {
             // The device holds what it held: there is nothing to go back to.
             FHistory.Remove(std::uint32_t(FDevice.SerialNumber), *kept);
-            ShowPlain(owner, QStringLiteral("Failed to write data to Norvel Remote "
-                                            "Interface.\rError code %1\r")
-                                 .arg(StatusCodeText(written)));
+            Fail(TDeviceStep::Write, written,
+                 QStringLiteral("Failed to write data to Norvel Remote Interface.\rError code %1\r")
+                     .arg(StatusCodeText(written)));
             return outcome;
         }
         FConnectionTestAllowed = true;
         FDevice.Password = password;
         FSession->Password = FDevice.Password;
-        outcome.Reached = true;
         bool reopened = false;
-        if (!RestartDevice(outcome.CloseWindow, &reopened)) {
+        outcome.Result = RestartDevice(restart, &reopened);
+        if (outcome.Result != TWriteResult::Written) {
             outcome.Problem = QStringLiteral("written, but it did not answer after its restart");
             RecordOutcome(kept, QStringLiteral("written; not confirmed: the device did not answer "
                                                "after its restart"));
         } else if (reopened) {
             ConfirmWritten(text, outcome);
-            RecordOutcome(kept, outcome.Written ? QStringLiteral("written and confirmed")
-                                                : (outcome.Unknown ? QStringLiteral("unknown: ")
-                                                                   : QStringLiteral("failed: ")) +
-                                                      outcome.Problem);
-            if (late && outcome.Written)
-                MessageBox::Show(MessageBox::Kind::Information,
-                                 QStringLiteral("The device with S/N %1 answered late, but it "
-                                                "took the settings: it holds what was written.")
-                                     .arg(FDevice.SerialNumber),
-                                 MessageBox::Buttons::Ok, owner);
+            RecordOutcome(kept, outcome.Result == TWriteResult::Written
+                                    ? QStringLiteral("written and confirmed")
+                                    : (outcome.Result == TWriteResult::NotReadBack
+                                           ? QStringLiteral("unknown: ")
+                                           : QStringLiteral("failed: ")) +
+                                          outcome.Problem);
+            if (late && outcome.Result == TWriteResult::Written)
+                FHost.Tell(TMessageKind::Information,
+                           QStringLiteral("The device with S/N %1 answered late, but it took the "
+                                          "settings: it holds what was written.")
+                               .arg(FDevice.SerialNumber));
         } else {
             // A network device handed back to the library is not opened
             // again: what it holds is not read.
-            outcome.Written = true;
             RecordOutcome(kept, QStringLiteral("written"));
         }
     }
@@ -380,26 +459,26 @@ TDeviceService::TWriteOutcome TDeviceService::WriteDocument(const QByteArray& te
 }
 
 std::optional<std::int32_t> TDeviceService::LateAnswer() {
-    FDisplay.SetProgress(QStringLiteral("Waiting for the device to answer..."));
+    FHost.SetProgress(QStringLiteral("Waiting for the device to answer..."));
     if (!WaitIdle(LateAnswerLimitMs))
         return std::nullopt;
     return FSession->LastStatus();
 }
 
 void TDeviceService::ConfirmWritten(const QByteArray& written, TWriteOutcome& outcome) {
-    QObject* owner = FDisplay.BoxOwner();
-    FDisplay.SetProgress(QStringLiteral("Reading parameters back..."));
+    FHost.SetProgress(QStringLiteral("Reading parameters back..."));
     FSession->ReadConfig();
     const std::int32_t status = WaitForStep();
     if (status != NVR_OK && status != NVR_ERR_BLANK && status != NVR_ERR_CHECKSUM) {
-        outcome.Unknown = true;
+        outcome.Result = TWriteResult::NotReadBack;
         outcome.Problem = QStringLiteral("written, but what it holds could not be read back");
         FSession->SetConfigText(written);
-        ShowError(owner, QStringLiteral("The device with S/N %1 restarted, but what it holds now "
-                                        "could not be read back, so it is not confirmed that it "
-                                        "took the settings.\rError code %2\r")
-                             .arg(FDevice.SerialNumber)
-                             .arg(StatusCodeText(status)));
+        Fail(TDeviceStep::Confirm, status,
+             QStringLiteral("The device with S/N %1 restarted, but what it holds now could not be "
+                            "read back, so it is not confirmed that it took the settings.\rError "
+                            "code %2\r")
+                 .arg(FDevice.SerialNumber)
+                 .arg(StatusCodeText(status)));
         return;
     }
     const QByteArray held = status == NVR_OK ? FSession->ConfigText() : QByteArray();
@@ -413,33 +492,35 @@ void TDeviceService::ConfirmWritten(const QByteArray& written, TWriteOutcome& ou
     const QList<TFieldChange> differences =
         DocumentChanges(written, factory ? QByteArray() : held, FDevice);
     if (factory) {
+        outcome.Result = TWriteResult::NotAsWritten;
         outcome.Problem =
             QStringLiteral("the device refused the settings and runs on factory settings");
         if (!differences.isEmpty())
             outcome.Problem += QStringLiteral(" (%1 not as written)").arg(FieldNames(differences));
         // The editor keeps showing what was written: the user may try again.
         FSession->SetConfigText(written);
-        ShowError(owner, QStringLiteral("The device with S/N %1 restarted, but it did not take the "
-                                        "settings that were written: it runs on factory "
-                                        "settings.\r\rWritten -> now:\r%2\r\rThe "
-                                        "configuration it held before is kept in its history.")
-                             .arg(FDevice.SerialNumber)
-                             .arg(ChangeLines(differences).join(QLatin1Char('\r'))));
+        Fail(TDeviceStep::Confirm, status,
+             QStringLiteral("The device with S/N %1 restarted, but it did not take the settings "
+                            "that were written: it runs on factory settings.\r\rWritten -> "
+                            "now:\r%2\r\rThe configuration it held before is kept in its history.")
+                 .arg(FDevice.SerialNumber)
+                 .arg(ChangeLines(differences).join(QLatin1Char('\r'))));
         return;
     }
     if (!differences.isEmpty()) {
+        outcome.Result = TWriteResult::NotAsWritten;
         outcome.Problem = QStringLiteral("the device holds other settings than were written: ") +
                           FieldNames(differences);
         // The session's text is what the device holds: the editor shows it.
-        ShowError(owner, QStringLiteral("The device with S/N %1 restarted, but it does not hold "
-                                        "the settings that were written.\r\rWritten -> "
-                                        "held:\r%2\r\rThe configuration it held before is kept "
-                                        "in its history.")
-                             .arg(FDevice.SerialNumber)
-                             .arg(ChangeLines(differences).join(QLatin1Char('\r'))));
+        Fail(TDeviceStep::Confirm, status,
+             QStringLiteral("The device with S/N %1 restarted, but it does not hold the settings "
+                            "that were written.\r\rWritten -> held:\r%2\r\rThe configuration it "
+                            "held before is kept in its history.")
+                 .arg(FDevice.SerialNumber)
+                 .arg(ChangeLines(differences).join(QLatin1Char('\r'))));
         return;
     }
-    outcome.Written = true;
+    outcome.Result = TWriteResult::Written;
     // The editor shows the settings as written (keys left to the device stay
     // its own, unshown).
     FSession->SetConfigText(written);
@@ -455,7 +536,6 @@ void TDeviceService::RecordOutcome(const std::optional<QString>& kept, const QSt
 }
 
 std::optional<QString> TDeviceService::KeepDeviceVersion(THistoryAction action) {
-    QObject* owner = FDisplay.BoxOwner();
     FSession->ReadConfig();
     const std::int32_t status = WaitForStep();
     if (status == NVR_ERR_BLANK || status == NVR_ERR_CHECKSUM ||
@@ -464,12 +544,11 @@ std::optional<QString> TDeviceService::KeepDeviceVersion(THistoryAction action) 
         return QString(); // nothing the device could give back
     }
     if (status != NVR_OK) {
-        MessageBox::Show(MessageBox::Kind::Error,
-                         QStringLiteral("The configuration that the device holds could not be "
-                                        "read to keep it in its history, so nothing was changed "
-                                        "on the device.\rError code %1\r")
-                             .arg(StatusCodeText(status)),
-                         MessageBox::Buttons::Ok, owner);
+        Fail(TDeviceStep::Keep, status,
+             QStringLiteral("The configuration that the device holds could not be read to keep it "
+                            "in its history, so nothing was changed on the device.\rError code "
+                            "%1\r")
+                 .arg(StatusCodeText(status)));
         return std::nullopt;
     }
     FHeldDocument = FSession->ConfigText();
@@ -477,19 +556,16 @@ std::optional<QString> TDeviceService::KeepDeviceVersion(THistoryAction action) 
     QString problem;
     if (!FHistory.Save(std::uint32_t(FDevice.SerialNumber), FSession->ConfigText(), action, &id,
                        &problem)) {
-        MessageBox::Show(MessageBox::Kind::Error,
-                         QStringLiteral("The configuration that the device holds could not be "
-                                        "kept in its history, so nothing was changed on the "
-                                        "device.\r%1")
-                             .arg(problem),
-                         MessageBox::Buttons::Ok, owner);
+        Fail(TDeviceStep::Keep, 0,
+             QStringLiteral("The configuration that the device holds could not be kept in its "
+                            "history, so nothing was changed on the device.\r%1")
+                 .arg(problem));
         return std::nullopt;
     }
     return id;
 }
 
 bool TDeviceService::ReopenChosenDevice(void (TVelmFlash::*reopen)(), std::int32_t& status) {
-    QObject* owner = FDisplay.BoxOwner();
     const auto serial = std::uint32_t(FDevice.SerialNumber);
     // Writing or erasing goes only to the device the user chose. Any process
     // may have had the driver number the channels anew, so the chosen
@@ -499,7 +575,7 @@ bool TDeviceService::ReopenChosenDevice(void (TVelmFlash::*reopen)(), std::int32
         FindDeviceChannel(FDevice.SerialNumber, FDevice.IsRemote != 0);
     if (!channel) {
         status = NVR_ERR_NOT_FOUND;
-        ShowConnectFailure(owner, status);
+        Fail(TDeviceStep::Reopen, status, ConnectFailureText(status));
         return false;
     }
     FDevice.Channel = *channel;
@@ -510,15 +586,12 @@ bool TDeviceService::ReopenChosenDevice(void (TVelmFlash::*reopen)(), std::int32
     if (status == NVR_OK)
         return true;
     if (status == SessionOtherDevice)
-        ShowOtherDevice(owner, *channel, serial, FSession->OpenedSerial(),
-                        QStringLiteral("Nothing was changed on either device."));
+        Fail(TDeviceStep::Reopen, status,
+             OtherDeviceText(*channel, serial, FSession->OpenedSerial(),
+                             QStringLiteral("Nothing was changed on either device.")));
     else if (status != NVR_ERR_PASSWORD)
-        ShowConnectFailure(owner, status);
+        Fail(TDeviceStep::Reopen, status, ConnectFailureText(status));
     return false;
-}
-
-bool TDeviceService::MayReopenAfterRestart() const {
-    return !FDevice.IsRemote || FApplyInProgress;
 }
 
 void TDeviceService::CycleStoredDevice(std::int32_t serial) {
@@ -533,36 +606,36 @@ void TDeviceService::CycleStoredDevice(std::int32_t serial) {
     FSnapshot.StoreRemoteDevices();
 }
 
-bool TDeviceService::RestartDevice(bool& closeWindow, bool* reopened) {
-    FDisplay.SetProgress(QStringLiteral("Restarting device..."));
+TDeviceService::TWriteResult TDeviceService::RestartDevice(TRestartPolicy restart, bool* reopened) {
+    FHost.SetProgress(QStringLiteral("Restarting device..."));
     if (FDevice.IsRemote) {
         FSession->Close();
         CycleStoredDevice(FDevice.SerialNumber);
         if (FOptions.UseChannel != -1)
-            return true;
+            return TWriteResult::Written;
+        if (restart == TRestartPolicy::HandBack)
+            return TWriteResult::Written;
     }
-    if (!MayReopenAfterRestart())
-        return true;
     const std::int32_t status = ReopenAfterRestart();
     if (status == NVR_OK) {
         if (reopened)
             *reopened = true;
-        return true;
+        return TWriteResult::Written;
     }
     if (status == NVR_ERR_PASSWORD)
         throw TVelmPasswordException();
     if (status == SessionOtherDevice)
-        ShowOtherDevice(FDisplay.BoxOwner(), FSession->Channel, std::uint32_t(FDevice.SerialNumber),
-                        FSession->OpenedSerial(),
-                        QStringLiteral("It was closed again; whether the chosen device came back "
-                                       "is not known."));
+        Fail(TDeviceStep::Restart, status,
+             OtherDeviceText(FSession->Channel, std::uint32_t(FDevice.SerialNumber),
+                             FSession->OpenedSerial(),
+                             QStringLiteral("It was closed again; whether the chosen device came "
+                                            "back is not known.")));
     else
-        ShowPlain(FDisplay.BoxOwner(), QStringLiteral("Failed to restart Norvel Remote "
-                                                      "Interface.\rError code %1\rMake sure it "
-                                                      "is connected.")
-                                           .arg(StatusCodeText(status)));
-    closeWindow = FDevice.IsRemote != 0;
-    return false;
+        Fail(TDeviceStep::Restart, status,
+             QStringLiteral("Failed to restart Norvel Remote Interface.\rError code %1\rMake sure "
+                            "it is connected.")
+                 .arg(StatusCodeText(status)));
+    return FDevice.IsRemote ? TWriteResult::Gone : TWriteResult::NotBack;
 }
 
 std::int32_t TDeviceService::ReopenAfterRestart() {
@@ -590,53 +663,53 @@ std::int32_t TDeviceService::OpenOnItsChannelNow(void (TVelmFlash::*open)(), std
     return WaitForStep(limitMs);
 }
 
-TDeviceService::TResetOutcome TDeviceService::FactoryReset() {
-    if (!FSession)
-        return TResetOutcome::Declined;
-    QObject* owner = FDisplay.BoxOwner();
-    // Enter never erases: No is the default, whoever asked. A device that
-    // was read has what it holds kept in its history before the erase, so
-    // the reset can be undone; one whose password was lost cannot be read.
-    const QString undo = FSessionReady ? QStringLiteral("The current configuration is kept in "
-                                                        "History and can be restored from there.")
-                                       : QStringLiteral("The operation can not be undone.");
-    if (MessageBox::Show(MessageBox::Kind::Warning,
-                         QStringLiteral("This will erase all settings in the device, including the "
-                                        "password.\r%1\rDo you want to continue?")
-                             .arg(undo),
-                         MessageBox::Buttons::YesNo, owner,
-                         MessageBox::Result::No) != MessageBox::Result::Yes)
-        return TResetOutcome::Declined;
-    MessageBox::Show(MessageBox::Kind::Information,
-                     QStringLiteral("The reset operation will commence now. When it is finished, "
-                                    "this application will close as you will lose contact with "
-                                    "device. "),
-                     MessageBox::Buttons::Ok, owner);
-    FResetNote.clear();
-    FDisplay.SetInputEnabled(false);
-    FSession->ClearConfigText();
-    {
-        TRestoreProgress restore(FDisplay);
-        FDisplay.SetProgress(QStringLiteral("Reopening device..."));
+TDeviceService::TResetOutcome TDeviceService::FactoryReset(TRestartPolicy restart) {
+    return WithFailure([&] {
+        TResetOutcome outcome;
+        if (!FSession)
+            return outcome;
+        // Enter never erases: No is the default, whoever asked. A device that
+        // was read has what it holds kept in its history before the erase, so
+        // the reset can be undone; one whose password was lost cannot be read.
+        const TResetRequest request =
+            FSessionReady ? TResetRequest::KeptFirst : TResetRequest::Unread;
+        const QString undo = request == TResetRequest::KeptFirst
+                                 ? QStringLiteral("The current configuration is kept in History "
+                                                  "and can be restored from there.")
+                                 : QStringLiteral("The operation can not be undone.");
+        if (!FHost.ConfirmFactoryReset(
+                request, QStringLiteral("This will erase all settings in the device, including "
+                                        "the password.\r%1\rDo you want to continue?")
+                             .arg(undo)))
+            return outcome;
+        FHost.Tell(TMessageKind::Information,
+                   QStringLiteral("The reset operation will commence now. When it is finished, "
+                                  "this application will close as you will lose contact with "
+                                  "device. "));
+        outcome.Result = TResetResult::Failed;
+        FHost.SetInputEnabled(false);
+        FSession->ClearConfigText();
+        TRestoreProgress restoreProgress(FHost);
+        FHost.SetProgress(QStringLiteral("Reopening device..."));
         std::int32_t opened = NVR_OK;
         if (!ReopenChosenDevice(&TVelmFlash::OpenForErase, opened)) {
             if (opened == NVR_ERR_PASSWORD)
                 throw TVelmPasswordException();
-            FDisplay.SetInputEnabled(true);
-            return TResetOutcome::Failed;
+            FHost.SetInputEnabled(true);
+            return outcome;
         }
         // A user who logged in keeps what the device held; one who lost the
         // password resets it without reading it.
         std::optional<QString> kept = QString();
-        if (FSessionReady)
+        if (request == TResetRequest::KeptFirst)
             kept = KeepDeviceVersion(THistoryAction::FactoryReset);
         if (!kept) {
             FSession->ClearConfigText();
-            FDisplay.SetInputEnabled(true);
-            return TResetOutcome::Failed;
+            FHost.SetInputEnabled(true);
+            return outcome;
         }
         FSession->ClearConfigText();
-        FDisplay.SetProgress(QStringLiteral("Erasing configuration..."));
+        FHost.SetProgress(QStringLiteral("Erasing configuration..."));
         FSession->ClearConfig();
         std::int32_t erased = WaitForStep();
         bool late = false;
@@ -645,49 +718,48 @@ TDeviceService::TResetOutcome TDeviceService::FactoryReset() {
             // waited for until it tells.
             const std::optional<std::int32_t> answer = LateAnswer();
             if (!answer) {
-                FResetNote = QStringLiteral("the device did not answer while it was erased; "
-                                            "whether it was erased is unknown");
+                outcome.Note = QStringLiteral("the device did not answer while it was erased; "
+                                              "whether it was erased is unknown");
                 RecordOutcome(kept, QStringLiteral("unknown: the device did not answer while it "
                                                    "was erased"));
-                ShowError(owner, QStringLiteral("The device with S/N %1 did not answer while its "
-                                                "parameter area was erased, nor in the %2 s "
-                                                "after. Whether it was erased is unknown.\rThe "
-                                                "configuration it held before is kept in its "
-                                                "history.")
-                                     .arg(FDevice.SerialNumber)
-                                     .arg(LateAnswerLimitMs / 1000));
-                FDisplay.SetInputEnabled(true);
-                return TResetOutcome::Failed;
+                Fail(TDeviceStep::Erase, erased,
+                     QStringLiteral("The device with S/N %1 did not answer while its parameter "
+                                    "area was erased, nor in the %2 s after. Whether it was "
+                                    "erased is unknown.\rThe configuration it held before is "
+                                    "kept in its history.")
+                         .arg(FDevice.SerialNumber)
+                         .arg(LateAnswerLimitMs / 1000));
+                FHost.SetInputEnabled(true);
+                return outcome;
             }
             erased = *answer;
             late = true;
         }
         if (erased != NVR_OK) {
             FHistory.Remove(std::uint32_t(FDevice.SerialNumber), *kept);
-            ShowPlain(owner, QStringLiteral("Failed to erase the parameter area in Norvel Remote "
-                                            "Interface.\rError code %1\rMake sure it is "
-                                            "connected.")
-                                 .arg(StatusCodeText(erased)));
-            FDisplay.SetInputEnabled(true);
-            return TResetOutcome::Failed;
+            Fail(TDeviceStep::Erase, erased,
+                 QStringLiteral("Failed to erase the parameter area in Norvel Remote "
+                                "Interface.\rError code %1\rMake sure it is connected.")
+                     .arg(StatusCodeText(erased)));
+            FHost.SetInputEnabled(true);
+            return outcome;
         }
         RecordOutcome(kept, QStringLiteral("erased"));
         FHeldDocument.clear();
         if (late) {
-            FResetNote = QStringLiteral("the device answered only after the program's wait; it "
-                                        "was erased");
-            MessageBox::Show(MessageBox::Kind::Information,
-                             QStringLiteral("The device with S/N %1 answered late, but its "
-                                            "parameter area was erased.")
-                                 .arg(FDevice.SerialNumber),
-                             MessageBox::Buttons::Ok, owner);
+            outcome.Note = QStringLiteral("the device answered only after the program's wait; it "
+                                          "was erased");
+            FHost.Tell(TMessageKind::Information,
+                       QStringLiteral("The device with S/N %1 answered late, but its parameter "
+                                      "area was erased.")
+                           .arg(FDevice.SerialNumber));
         }
         FConnectionTestAllowed = false;
         FSession->Password.clear();
-        bool closeWindow = false;
-        RestartDevice(closeWindow); // the program closes in any case
-    }
-    return TResetOutcome::Erased;
+        RestartDevice(restart); // the program closes in any case
+        outcome.Result = TResetResult::Erased;
+        return outcome;
+    });
 }
 
 void TDeviceService::EstablishConnection() {
@@ -697,11 +769,16 @@ void TDeviceService::EstablishConnection() {
     WaitIdle();
 }
 
-bool TDeviceService::AskRestartAfterRemoval(QObject* owner) {
-    return MessageBox::Show(MessageBox::Kind::Information,
-                            QStringLiteral("The device was removed. The program will now "
-                                           "terminate.\rYou must restart this program before you "
-                                           "can access the device again.\r\rDo you want to "
-                                           "restart the program now?"),
-                            MessageBox::Buttons::YesNo, owner) == MessageBox::Result::Yes;
+void TDeviceService::SuspendConnectionTest() {
+    if (!FConnectionTestAllowed || !FSession)
+        return;
+    FSession->ConnectionTestOff();
+    WaitIdle();
+}
+
+bool TDeviceService::AskRestartAfterRemoval() {
+    return FHost.RestartAfterRemoval(
+        QStringLiteral("The device was removed. The program will now terminate.\rYou must restart "
+                       "this program before you can access the device again.\r\rDo you want to "
+                       "restart the program now?"));
 }

@@ -4,6 +4,7 @@
 #include "device/net_address.h"
 #include "device/velm.h"
 #include "service/device_history.h"
+#include "service/service_host.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,20 +13,24 @@
 #include <memory>
 #include <optional>
 
-class QObject;
 namespace Platform {
 class TDeviceLock;
 }
 class TDeviceSnapshot;
-class TOperationDisplay;
 class TVelmFlash;
 struct TEditorSettings;
+
+// What follows the restart after a write or an erase: a device on a CAN
+// channel is always opened again; a network device only with Reopen (Apply
+// and the command line wait for it), with HandBack it is left to the library
+// (OK: the program ends).
+enum class TRestartPolicy { Reopen, HandBack };
 
 // The device operations of the program, without windows: connecting to a
 // chosen device and reading it, writing settings and restarting the device,
 // the factory reset, and keeping the connection up. The main window and the
-// command line run the same operations; what they show while one runs goes
-// to the display they supply, questions and messages to the message layer.
+// command line run the same operations; what they show while one runs, the
+// questions and the messages go to the host they supply.
 //
 // An operation waits for the device while the caller's messages keep being
 // processed, so whoever calls one must be ready for its own handlers to run
@@ -33,8 +38,7 @@ struct TEditorSettings;
 // loading errors pass through.
 class TDeviceService {
 public:
-    TDeviceService(const TStartupOptions& options, TDeviceSnapshot& snapshot,
-                   TOperationDisplay& display);
+    TDeviceService(const TStartupOptions& options, TDeviceSnapshot& snapshot, TServiceHost& host);
     ~TDeviceService();
     TDeviceService(const TDeviceService&) = delete;
     TDeviceService& operator=(const TDeviceService&) = delete;
@@ -48,27 +52,51 @@ public:
     // network device renews.
     TDeviceSnapshot& Snapshot() { return FSnapshot; }
 
-    // The session, once made (it loads the remote device library).
+    // Makes the session (it loads the remote device library); OpenAndRead
+    // makes it when there is none.
     void CreateSession();
+    bool HasSession() const { return FSession != nullptr; }
+    // The session itself, for the network scan, whose dialog runs its own
+    // items on it; null before CreateSession.
     TVelmFlash* Session() const { return FSession.get(); }
     // Closes the session, waits for it at most 5 s, releases it and
     // withdraws a connection request that the program made for the device.
-    void ReleaseSession();
+    // The session is no longer ready.
+    void Disconnect();
 
     // The device's parameters were read or written: the connection test may
     // run.
     bool ConnectionTestAllowed() const { return FConnectionTestAllowed; }
-    // The device is open and its settings are shown: writing may run.
+    // The device was opened and read: writing may run. OpenAndRead makes the
+    // session ready, Disconnect ends that.
     bool SessionReady() const { return FSessionReady; }
-    void SetSessionReady(bool ready) { FSessionReady = ready; }
-    // Apply reopens a network device after its restart; OK does not.
-    bool ApplyInProgress() const { return FApplyInProgress; }
-    void SetApplyInProgress(bool applying) { FApplyInProgress = applying; }
+
+    // What the session holds: the configuration text (what the device held
+    // when it was read, what was written, or what it holds after a write
+    // when that differs; empty for a blank or damaged area), the host name
+    // and the password it opens the device with.
+    QByteArray ConfigText() const;
+    // The editor could not read the text: it is dropped.
+    void DropConfigText();
+    QString SessionHostName() const;
+    QString SessionPassword() const;
+    // The channel the session opens the device on; the device's own before
+    // there is a session.
+    std::int32_t Channel() const;
 
     // The addresses read when connecting, and the block the live status
     // reads into.
     const DeviceAddressInfo& AddressInfo() const { return FAddressInfo; }
-    LiveLinkInfo& LiveInfo() { return FLiveInfo; }
+    const LiveLinkInfo& LiveInfo() const { return FLiveInfo; }
+    // Starts a reading of the live status into LiveInfo(); it is there once
+    // LiveReadRunning() says false.
+    void StartLiveRead();
+    // Whether the session's last item still runs (waits for it at most
+    // 20 ms); false without a session.
+    bool LiveReadRunning();
+    // Reads the live status and waits for it: false when there is no
+    // session or the wait ran out.
+    bool ReadLive();
 
     // Which pages the editor shows for the chosen device.
     struct TModelPages {
@@ -78,73 +106,99 @@ public:
     };
 
     // Opens the chosen device, reads its parameters and addresses, and
-    // decides its pages. Stopped: a failure was reported (the window stays,
-    // not ready); Aborted: the user refused an unknown product. A device that
-    // another program of the user has open is not opened.
+    // decides its pages. Read: the session is ready. Stopped: the failure was
+    // told (the window stays, not ready); Aborted: the host refused an
+    // unknown product. A device that another program of the user has open is
+    // not opened.
     struct TConnectOutcome {
         enum { Read, Stopped, Aborted } Result = Stopped;
         bool DefaultsInUse = false; // blank or damaged parameters
         TModelPages Pages;
+        std::optional<TDeviceFailure> Failure; // the one the host was told
     };
     TConnectOutcome OpenAndRead();
 
     // Waits for the session's last item; false when the limit ran out.
     bool WaitIdle(std::uint64_t limitMs = 5000);
-    // Waits for one step; its status, or the time-out code 0x102.
-    std::int32_t WaitForStep(std::uint64_t limitMs = 5000);
 
-    // Checks and writes the settings, restarts the device and, where the
-    // device is opened again, reads back what it holds. Written: the device
-    // took the document, came back and holds it. Reached: the document went
-    // to the device, so the editor is to be filled again from the session's
-    // configuration text (what was written, or what the device holds when
-    // that differs). Unknown: a wait ran out, and whether the device holds
-    // the document is not known. CloseWindow: a network device did not come
-    // back. Problem: why it is not Written, in a few words for a summary.
-    struct TWriteOutcome {
-        bool Written = false;
-        bool Reached = false;
-        bool Unknown = false;
-        bool CloseWindow = false;
-        QString Problem;
+    enum class TWriteResult {
+        NotWritten, // nothing went to the device (Failure says why, when a step failed)
+        Refused,    // the check or the device library refused the document (the host was shown why)
+        NoAnswer,   // the device did not answer while it was written: whether it took it is unknown
+        Written,    // the device took it, came back and holds it, or was handed back to the library
+        NotBack,    // it went to the device, which did not answer after its restart
+        Gone,       // it went to a network device, which did not come back: the window closes
+        NotReadBack,  // the device came back, but what it holds could not be read: unknown
+        NotAsWritten, // the device holds other settings, or runs on factory settings
     };
-    TWriteOutcome WriteSettings(const TEditorSettings& settings);
+    // The outcome of a write. Problem: why it is not Written, in a few words
+    // for a summary (from NoAnswer on). Failure: the failure the host was
+    // told, when there was one.
+    struct TWriteOutcome {
+        TWriteResult Result = TWriteResult::NotWritten;
+        QString Problem;
+        std::optional<TDeviceFailure> Failure;
+        // The document went to the device, so the editor is to be filled
+        // again from ConfigText() (what was written, or what the device holds
+        // when that differs).
+        bool Reached() const {
+            return Result != TWriteResult::NotWritten && Result != TWriteResult::Refused &&
+                   Result != TWriteResult::NoAnswer;
+        }
+    };
+    // Checks and writes the settings, restarts the device and, where the
+    // device is opened again, reads back what it holds.
+    TWriteOutcome WriteSettings(const TEditorSettings& settings, TRestartPolicy restart);
     // Writes a kept version's document as it was saved, after the device
     // library's verification, and restarts the device, as WriteSettings does.
-    // An unusable version is refused in a box.
-    TWriteOutcome RestoreVersion(const THistoryVersion& version);
+    // An unusable version is refused.
+    TWriteOutcome RestoreVersion(const THistoryVersion& version, TRestartPolicy restart);
 
     // Where the configurations the devices held before each write, factory
     // reset or restore are kept. Nothing changes on a device unless its
     // configuration was kept first.
     TDeviceHistory& History() { return FHistory; }
 
-    enum class TResetOutcome { Declined, Failed, Erased };
-    // Asks, erases the device's parameters and restarts it. After Erased the
-    // program ends: the device is gone from it. Failed after an erase whose
-    // outcome is not known (the device did not answer).
-    TResetOutcome FactoryReset();
-    // The last factory reset's outcome in a few words when it is worth
-    // telling (an erase that answered late, or not at all); empty otherwise.
-    QString ResetNote() const { return FResetNote; }
+    enum class TResetResult { Declined, Failed, Erased };
+    // Result: after Erased the program ends, the device is gone from it;
+    // Failed also after an erase whose outcome is not known (the device did
+    // not answer). Note: the outcome in a few words when it is worth telling
+    // (an erase that answered late, or not at all). Failure: the failure the
+    // host was told, when there was one.
+    struct TResetOutcome {
+        TResetResult Result = TResetResult::Declined;
+        QString Note;
+        std::optional<TDeviceFailure> Failure;
+    };
+    // Asks, erases the device's parameters and restarts it.
+    TResetOutcome FactoryReset(TRestartPolicy restart);
 
     // What the device holds, as the program last read it there (when
     // connecting, before each change, and after a write): the document, or
     // nothing when the parameter area is blank or damaged.
     const QByteArray& HeldDocument() const { return FHeldDocument; }
 
-    // The library's connection test, while the parameters allow it.
+    // The library's connection test, while the parameters allow it: on, and
+    // off for a while (the network scan).
     void EstablishConnection();
+    void SuspendConnectionTest();
 
-    // The user's answer to the device's removal: true to start the program
-    // again.
-    static bool AskRestartAfterRemoval(QObject* owner);
+    // Asks the host, after the device's removal, whether to start the
+    // program again.
+    bool AskRestartAfterRemoval();
 
 private:
-    // The restart after a write or an erase; false with closeWindow when a
-    // network device did not come back. reopened: the session is open on the
+    // Waits for one step; its status, or the time-out code 0x102.
+    std::int32_t WaitForStep(std::uint64_t limitMs = 5000);
+    // Tells the host of a failure; the operation's outcome carries it.
+    void Fail(TDeviceStep step, std::int32_t status, const QString& text);
+    // Runs an operation's steps: its outcome with the failure the host was
+    // told meanwhile.
+    template <class TSteps> auto WithFailure(TSteps steps);
+    // The restart after a write or an erase: its result (Written when the
+    // device is back or handed back). reopened: the session is open on the
     // device again.
-    bool RestartDevice(bool& closeWindow, bool* reopened = nullptr);
+    TWriteResult RestartDevice(TRestartPolicy restart, bool* reopened = nullptr);
     // Opens the restarted device again: the status of the open.
     std::int32_t ReopenAfterRestart();
     // After an open that did not reach the chosen device (status): the
@@ -153,14 +207,13 @@ private:
     // when the device is on no channel.
     std::int32_t OpenOnItsChannelNow(void (TVelmFlash::*open)(), std::int32_t status,
                                      std::uint64_t limitMs);
-    bool MayReopenAfterRestart() const;
     // Withdraws and renews the library's connection to a network device,
     // with the pause the library needs in between.
     void CycleStoredDevice(std::int32_t serial);
     // Reopens for writing or erasing the chosen device, on the channel it has
-    // now; an open that reaches another device is closed again at once. A box
-    // tells of a failure; false then, with the status of the open when it
-    // was the password.
+    // now; an open that reaches another device is closed again at once. The
+    // host is told of a failure; false then, with the status of the open
+    // when it was the password.
     bool ReopenChosenDevice(void (TVelmFlash::*reopen)(), std::int32_t& status);
     // After a step's wait ran out: waits longer for the device's late answer
     // (the step's status), or nullopt when it still does not answer.
@@ -172,16 +225,17 @@ private:
     void RecordOutcome(const std::optional<QString>& kept, const QString& outcome);
     // Reads what the opened device holds and keeps it as a version; the id
     // of the version, empty when a blank or damaged area left nothing to
-    // keep. Nullopt after a box told why nothing may change.
+    // keep. Nullopt after the host was told why nothing may change.
     std::optional<QString> KeepDeviceVersion(THistoryAction action);
     // Verifies the document, keeps the device's version, writes the document
     // and restarts the device.
-    TWriteOutcome WriteDocument(const QByteArray& text, THistoryAction action);
+    TWriteOutcome WriteDocument(const QByteArray& text, THistoryAction action,
+                                TRestartPolicy restart);
     TModelPages ModelPages() const;
 
     const TStartupOptions& FOptions;
     TDeviceSnapshot& FSnapshot;
-    TOperationDisplay& FDisplay;
+    TServiceHost& FHost;
     std::unique_ptr<TVelmFlash> FSession;
     // Held while the session has the device open: no other program of the
     // user opens it meanwhile.
@@ -189,10 +243,10 @@ private:
     TVelm FDevice;
     TDeviceHistory FHistory;
     QByteArray FHeldDocument;
-    QString FResetNote;
     DeviceAddressInfo FAddressInfo{};
     LiveLinkInfo FLiveInfo{};
+    // The failure told during the operation that runs.
+    std::optional<TDeviceFailure> FFailure;
     bool FConnectionTestAllowed = false;
     bool FSessionReady = false;
-    bool FApplyInProgress = false;
 };

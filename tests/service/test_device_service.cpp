@@ -3,7 +3,6 @@
 // simulated devices, with pauses that cost nothing.
 
 #include "config/config_document.h"
-#include "core/message_box.h"
 #include "device/channel_facts.h"
 #include "device/device_snapshot.h"
 #include "device/net_address.h"
@@ -15,7 +14,7 @@
 #include "platform/clock.h"
 #include "platform/device_lock.h"
 #include "service/device_service.h"
-#include "service/operation_display.h"
+#include "service/service_host.h"
 #include "settings/editor_settings.h"
 
 #include <QTest>
@@ -35,9 +34,10 @@ constexpr std::uint32_t NetworkTessel = 10005;   // network channel, group D
 constexpr std::uint32_t Hallgard = 10009;        // channel 6 until 10002 goes
 constexpr std::uint32_t UnlistedProduct = 10011; // channel 7, then 6
 
-// What the operations showed: every progress text in order, the check
-// results, and whether input was taken away.
-class TRecordingDisplay : public TOperationDisplay {
+// The operations' host in code: it records every progress text in order,
+// the check results, whether input was taken away, and what the operations
+// asked, told and failed with; it answers the questions as set.
+class TTestHost : public TServiceHost {
 public:
     QString Progress() const override { return FProgress; }
     void SetProgress(const QString& text) override {
@@ -51,11 +51,35 @@ public:
     void EndBusy() override { --Busy; }
     void SetInputEnabled(bool enabled) override { InputStates << enabled; }
     void ShowCheckResult(const QStringList& lines) override { CheckResults << lines.join('\n'); }
+    bool AcceptUnknownProduct(const QString& question) override {
+        Said << question;
+        return AcceptUnknown;
+    }
+    bool ConfirmFactoryReset(TResetRequest request, const QString& question) override {
+        Said << question;
+        ResetRequests << request;
+        return ConfirmReset;
+    }
+    bool RestartAfterRemoval(const QString& question) override {
+        Said << question;
+        return false;
+    }
+    void Tell(TMessageKind, const QString& text) override { Said << text; }
+    void TellFailure(const TDeviceFailure& failure) override {
+        Said << failure.Text;
+        Failures << failure;
+    }
 
     QStringList Texts;
     QStringList CheckResults;
     QList<bool> InputStates;
     int Busy = 0;
+    // The questions, messages and failures' texts in order.
+    QStringList Said;
+    QList<TDeviceFailure> Failures;
+    QList<TResetRequest> ResetRequests;
+    bool AcceptUnknown = true;
+    bool ConfirmReset = false;
     // Runs when the operation shows a progress text: what happens meanwhile.
     std::function<void(const QString&)> OnProgress;
 
@@ -69,19 +93,14 @@ class TestDeviceService : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TDevsimHome> home;
-    std::unique_ptr<MessageBox::TTestScope> boxes;
     Platform::TInstantPauseClock clock;
     TStartupOptions options;
     TDeviceSnapshot snapshot;
-    std::unique_ptr<TRecordingDisplay> display;
+    std::unique_ptr<TTestHost> display;
     std::unique_ptr<TDeviceService> service;
 
-    QStringList Boxes() {
-        QStringList texts;
-        for (const auto& shown : boxes->TakeShown())
-            texts << shown.text;
-        return texts;
-    }
+    // What the operations asked and told since the last call.
+    QStringList Said() { return std::exchange(display->Said, {}); }
 
     QString Stored(std::uint32_t serial) {
         return QString::fromLatin1(home->Device(serial).Document);
@@ -97,9 +116,7 @@ class TestDeviceService : public QObject {
             return {};
         device->Password = password;
         service->Device() = *device;
-        const TDeviceService::TConnectOutcome outcome = service->OpenAndRead();
-        service->SetSessionReady(outcome.Result == TDeviceService::TConnectOutcome::Read);
-        return outcome;
+        return service->OpenAndRead();
     }
 
     // Settings that the simulated device takes: the network it is on, its
@@ -125,15 +142,13 @@ private slots:
     void init() {
         home = StartDevsimCase();
         QVERIFY(home);
-        boxes = std::make_unique<MessageBox::TTestScope>();
         Platform::SetClock(&clock);
         options = TStartupOptions{};
         snapshot = TDeviceSnapshot{};
-        display = std::make_unique<TRecordingDisplay>();
+        display = std::make_unique<TTestHost>();
     }
     void cleanup() {
         service.reset();
-        boxes.reset();
         Platform::SetClock(nullptr);
         FinishDevsimCase(home);
     }
@@ -141,9 +156,10 @@ private slots:
     void usbDeviceIsRead() {
         const auto outcome = Connect(UsbCorvanePlus);
         QCOMPARE(outcome.Result, TDeviceService::TConnectOutcome::Read);
+        QVERIFY(service->SessionReady());
         QVERIFY(!outcome.DefaultsInUse);
         QVERIFY(service->ConnectionTestAllowed());
-        QVERIFY(Boxes().isEmpty());
+        QVERIFY(Said().isEmpty());
         QVERIFY(service->Session()->ConfigText().contains("<NORVEL>"));
         QCOMPARE(AddressText(service->AddressInfo().Address), QStringLiteral("192.168.1.21"));
         QCOMPARE(display->Texts, (QStringList{"Opening device...", "Reading parameters...",
@@ -188,7 +204,7 @@ private slots:
         const auto outcome = Connect(serial);
         QCOMPARE(outcome.Result, TDeviceService::TConnectOutcome::Read);
         QVERIFY(outcome.DefaultsInUse);
-        QCOMPARE(Boxes(), QStringList{message});
+        QCOMPARE(Said(), QStringList{message});
         QVERIFY(service->Session()->ConfigTextEmpty());
         QVERIFY(!service->ConnectionTestAllowed());
     }
@@ -201,22 +217,21 @@ private slots:
     }
 
     void unknownProductAsks_data() {
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("accept");
         QTest::addColumn<int>("result");
-        QTest::newRow("ok") << int(MessageBox::Result::Ok)
-                            << int(TDeviceService::TConnectOutcome::Read);
-        QTest::newRow("abort") << int(MessageBox::Result::Abort)
-                               << int(TDeviceService::TConnectOutcome::Aborted);
+        QTest::newRow("ok") << true << int(TDeviceService::TConnectOutcome::Read);
+        QTest::newRow("abort") << false << int(TDeviceService::TConnectOutcome::Aborted);
     }
     void unknownProductAsks() {
-        QFETCH(int, answer);
+        QFETCH(bool, accept);
         QFETCH(int, result);
-        boxes->QueueAnswer(MessageBox::Result::Ok); // its parameter area is blank
-        boxes->QueueAnswer(MessageBox::Result(answer));
+        display->AcceptUnknown = accept;
         const auto outcome = Connect(UnlistedProduct);
-        QVERIFY(Boxes().contains(QStringLiteral("Unknown device! Turning can encryption off?")));
+        QVERIFY(Said().contains(QStringLiteral("Unknown device! Turning can encryption off?")));
         QCOMPARE(int(outcome.Result), result);
         QVERIFY(!outcome.Pages.ShowModelPages);
+        // Only a device the host took is ready to be written.
+        QCOMPARE(service->SessionReady(), accept);
     }
 
     void writeReopensAndShowsWhatItDoes() {
@@ -224,15 +239,14 @@ private slots:
         display->Texts.clear();
         display->SetProgress(QStringLiteral(" Configuring"));
         display->Texts.clear();
-        service->SetApplyInProgress(true);
         TEditorSettings settings = Settings();
         settings.Ssid = QStringLiteral("Café-Ø");
-        const auto outcome = service->WriteSettings(settings);
-        QVERIFY(outcome.Written);
-        QVERIFY(outcome.Reached);
-        QVERIFY(!outcome.CloseWindow);
+        const auto outcome = service->WriteSettings(settings, TRestartPolicy::Reopen);
+        QCOMPARE(outcome.Result, TDeviceService::TWriteResult::Written);
+        QVERIFY(outcome.Reached());
+        QVERIFY(!outcome.Failure);
         QVERIFY(display->CheckResults.isEmpty());
-        QVERIFY(Boxes().isEmpty());
+        QVERIFY(Said().isEmpty());
         QVERIFY(Stored(UsbCorvanePlus).contains(QStringLiteral("ssid=\"Café-Ø\"")));
         QCOMPARE(service->Session()->OpenState(), std::uint8_t(OpenReading));
         QVERIFY(service->Session()->ConfigText().contains("Caf"));
@@ -257,7 +271,7 @@ private slots:
             world.DriverChannels = Devsim::EnumerateChannels(world, Devsim::NowMs());
         });
         QCOMPARE(service->OpenAndRead().Result, TDeviceService::TConnectOutcome::Read);
-        QVERIFY(Boxes().isEmpty());
+        QVERIFY(Said().isEmpty());
         QCOMPARE(service->Device().Channel, chosen - 1);
         QCOMPARE(service->Session()->OpenedSerial(), Hallgard);
         QCOMPARE(QString::fromLatin1(service->HeldDocument()), Stored(Hallgard));
@@ -268,7 +282,6 @@ private slots:
     // number follows the chosen one to its new channel.
     void reopenAfterTheRestartFollowsTheDevice() {
         QCOMPARE(Connect(Hallgard).Result, TDeviceService::TConnectOutcome::Read);
-        service->SetApplyInProgress(true);
         const std::int32_t oldChannel = service->Session()->Channel;
         const QString other = Stored(UnlistedProduct);
         display->OnProgress = [this](const QString& text) {
@@ -281,9 +294,9 @@ private slots:
         };
         TEditorSettings settings = Settings();
         settings.DeviceName = QStringLiteral("Bench 9");
-        const auto outcome = service->WriteSettings(settings);
-        QVERIFY(outcome.Written);
-        QVERIFY(Boxes().isEmpty());
+        const auto outcome = service->WriteSettings(settings, TRestartPolicy::Reopen);
+        QCOMPARE(outcome.Result, TDeviceService::TWriteResult::Written);
+        QVERIFY(Said().isEmpty());
         QVERIFY(Stored(Hallgard).contains(QStringLiteral("device_name=\"Bench 9\"")));
         QCOMPARE(Stored(UnlistedProduct), other);
         QCOMPARE(service->Session()->Channel, oldChannel - 1);
@@ -295,7 +308,8 @@ private slots:
         TEditorSettings settings = Settings();
         settings.NoDevicePassword = false;
         service->Device().Password = QStringLiteral("n3w-pass");
-        QVERIFY(service->WriteSettings(settings).Written);
+        QCOMPARE(service->WriteSettings(settings, TRestartPolicy::HandBack).Result,
+                 TDeviceService::TWriteResult::Written);
         QVERIFY(display->CheckResults.isEmpty());
         QCOMPARE(home->Device(UsbCorvanePlus).Password, std::string("n3w-pass"));
         QCOMPARE(service->Session()->Password, QStringLiteral("n3w-pass"));
@@ -311,8 +325,8 @@ private slots:
         settings.HostName = QStringLiteral("tessel-lab");
         settings.DeviceName = QStringLiteral("Renamed");
         const std::uint64_t start = Platform::Clock().TickCount();
-        const auto outcome = service->WriteSettings(settings);
-        QVERIFY(outcome.Written);
+        const auto outcome = service->WriteSettings(settings, TRestartPolicy::HandBack);
+        QCOMPARE(outcome.Result, TDeviceService::TWriteResult::Written);
         QVERIFY(Platform::Clock().TickCount() - start >= 5000);
         QVERIFY(Stored(NetworkTessel).contains(QStringLiteral("device_name=\"Renamed\"")));
         // Closed, not waited for, and not opened again.
@@ -326,9 +340,9 @@ private slots:
         // The program's own check lets port 0 pass; the device does not.
         TEditorSettings settings = Settings();
         settings.PortText = QStringLiteral("0");
-        const auto outcome = service->WriteSettings(settings);
-        QVERIFY(!outcome.Written);
-        QVERIFY(!outcome.Reached);
+        const auto outcome = service->WriteSettings(settings, TRestartPolicy::HandBack);
+        QCOMPARE(outcome.Result, TDeviceService::TWriteResult::Refused);
+        QVERIFY(!outcome.Reached());
         QCOMPARE(display->CheckResults.size(), 1);
         QVERIFY(display->CheckResults[0].startsWith(QStringLiteral("Error: nvrConfigSet failed:")));
         QCOMPARE(Stored(UsbCorvanePlus), before);
@@ -340,7 +354,8 @@ private slots:
         const QString before = Stored(UsbCorvanePlus);
         TEditorSettings settings = Settings();
         settings.Ssid.clear();
-        QVERIFY(!service->WriteSettings(settings).Written);
+        QCOMPARE(service->WriteSettings(settings, TRestartPolicy::HandBack).Result,
+                 TDeviceService::TWriteResult::Refused);
         QCOMPARE(display->CheckResults.size(), 1);
         QVERIFY(display->CheckResults[0].contains(
             QStringLiteral("The SSID appears to be incorrect (Configuration Tab).")));
@@ -348,26 +363,32 @@ private slots:
     }
 
     void writingNeedsAReadySession() {
-        Connect(UsbCorvanePlus);
-        service->SetSessionReady(false);
-        QVERIFY(!service->WriteSettings(Settings()).Reached);
+        // A device that the host refused is open, but not ready.
+        display->AcceptUnknown = false;
+        Connect(UnlistedProduct);
+        QVERIFY(service->HasSession());
+        QVERIFY(!service->WriteSettings(Settings(), TRestartPolicy::Reopen).Reached());
         QVERIFY(display->CheckResults.isEmpty());
     }
 
     void factoryResetErases() {
         Connect(UsbCorvanePlus);
-        boxes->QueueAnswer(MessageBox::Result::No);
-        QCOMPARE(service->FactoryReset(), TDeviceService::TResetOutcome::Declined);
+        QCOMPARE(service->FactoryReset(TRestartPolicy::HandBack).Result,
+                 TDeviceService::TResetResult::Declined);
         QCOMPARE(home->Device(UsbCorvanePlus).Area, Devsim::TAreaState::Document);
-        Boxes();
-        boxes->QueueAnswer(MessageBox::Result::Yes);
-        QCOMPARE(service->FactoryReset(), TDeviceService::TResetOutcome::Erased);
+        Said();
+        display->ConfirmReset = true;
+        QCOMPARE(service->FactoryReset(TRestartPolicy::HandBack).Result,
+                 TDeviceService::TResetResult::Erased);
+        // A device that was read has what it held kept first.
+        QCOMPARE(display->ResetRequests,
+                 (QList<TResetRequest>{TResetRequest::KeptFirst, TResetRequest::KeptFirst}));
         QCOMPARE(home->Device(UsbCorvanePlus).Area, Devsim::TAreaState::Blank);
         QVERIFY(service->Session()->Password.isEmpty());
         QVERIFY(!service->ConnectionTestAllowed());
         QCOMPARE(display->InputStates, QList<bool>{false});
         QCOMPARE(
-            Boxes(),
+            Said(),
             (QStringList{QStringLiteral("This will erase all settings in the device, including "
                                         "the password.\rThe current configuration is kept in "
                                         "History and can be restored from there.\rDo you want to "
@@ -377,14 +398,37 @@ private slots:
                                         "contact with device. ")}));
     }
 
+    // The password was refused: the device is erased unread, and the
+    // question says that this cannot be undone.
+    void factoryResetOfAnUnreadDevice() {
+        QVERIFY_THROWS_EXCEPTION(TVelmPasswordException, Connect(UsbWithPassword));
+        Said();
+        const std::size_t kept = service->History().Versions(UsbWithPassword).size();
+        display->ConfirmReset = true;
+        QCOMPARE(service->FactoryReset(TRestartPolicy::HandBack).Result,
+                 TDeviceService::TResetResult::Erased);
+        QCOMPARE(display->ResetRequests, QList<TResetRequest>{TResetRequest::Unread});
+        QCOMPARE(Said().first(), QStringLiteral("This will erase all settings in the device, "
+                                                "including the password.\rThe operation can not "
+                                                "be undone.\rDo you want to continue?"));
+        QCOMPARE(home->Device(UsbWithPassword).Area, Devsim::TAreaState::Blank);
+        QCOMPARE(service->History().Versions(UsbWithPassword).size(), kept);
+    }
+
     void factoryResetThatFailsGivesTheInputBack() {
         Connect(UsbCorvanePlus);
         home->ChangeDevice(UsbCorvanePlus, [](Devsim::TDevice& device) { device.Plugged = false; });
-        boxes->QueueAnswer(MessageBox::Result::Yes);
-        QCOMPARE(service->FactoryReset(), TDeviceService::TResetOutcome::Failed);
+        display->ConfirmReset = true;
+        const auto outcome = service->FactoryReset(TRestartPolicy::HandBack);
+        QCOMPARE(outcome.Result, TDeviceService::TResetResult::Failed);
         QCOMPARE(display->InputStates, (QList<bool>{false, true}));
-        QVERIFY(Boxes().last().startsWith(
+        QVERIFY(Said().last().startsWith(
             QStringLiteral("Failed to connect to Norvel Remote Interface.")));
+        // The outcome carries the failure the host was told.
+        QVERIFY(outcome.Failure);
+        QCOMPARE(outcome.Failure->Step, TDeviceStep::Reopen);
+        QCOMPARE(outcome.Failure->Status, NVR_ERR_NOT_FOUND);
+        QCOMPARE(display->Failures.size(), 1);
     }
 
     // The connection test runs only while the parameters allow it: round-trip
@@ -411,8 +455,10 @@ private slots:
     void deviceOpenElsewhereIsLeftAlone() {
         auto elsewhere = std::make_unique<Platform::TDeviceLock>(UsbCorvanePlus);
         QVERIFY(elsewhere->Acquired());
-        QCOMPARE(Connect(UsbCorvanePlus).Result, TDeviceService::TConnectOutcome::Stopped);
-        QVERIFY(Boxes().first().contains(QStringLiteral("is in use by another program")));
+        const auto refused = Connect(UsbCorvanePlus);
+        QCOMPARE(refused.Result, TDeviceService::TConnectOutcome::Stopped);
+        QVERIFY(refused.Failure && refused.Failure->Step == TDeviceStep::Lock);
+        QVERIFY(Said().first().contains(QStringLiteral("is in use by another program")));
         QVERIFY(display->Texts.isEmpty()); // nothing was opened
         elsewhere.reset();
         QCOMPARE(Connect(UsbCorvanePlus).Result, TDeviceService::TConnectOutcome::Read);
@@ -422,8 +468,8 @@ private slots:
 
     void releaseWithdrawsTheConnectionRequest() {
         Connect(UsbCorvanePlus);
-        service->ReleaseSession();
-        QVERIFY(!service->Session());
+        service->Disconnect();
+        QVERIFY(!service->HasSession());
         QVERIFY(!service->SessionReady());
         QVERIFY(Platform::TDeviceLock(UsbCorvanePlus).Acquired());
     }
