@@ -13,7 +13,6 @@
 #include "device/device_text.h"
 #include "device/net_address.h"
 #include "device/products.h"
-#include "device/velm_flash.h"
 #include "platform/debug_output.h"
 #include "platform/read_file.h"
 #include "platform/replace_file.h"
