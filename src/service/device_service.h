@@ -122,14 +122,26 @@ public:
     bool WaitIdle(std::uint64_t limitMs = 5000);
 
     enum class TWriteResult {
-        NotWritten, // nothing went to the device (Failure says why, when a step failed)
-        Refused,    // the check or the device library refused the document (the host was shown why)
-        NoAnswer,   // the device did not answer while it was written: whether it took it is unknown
-        Written,    // the device took it, came back and holds it, or was handed back to the library
-        NotBack,    // it went to the device, which did not answer after its restart
-        Gone,       // it went to a network device, which did not come back: the window closes
-        NotReadBack,  // the device came back, but what it holds could not be read: unknown
-        NotAsWritten, // the device holds other settings, or runs on factory settings
+        // Nothing went to the device (Failure says why, when a step failed).
+        NotWritten,
+        // The check or the device library refused the document; the host
+        // was shown why.
+        Refused,
+        // The device did not answer while it was written: whether it took
+        // the document is unknown.
+        NoAnswer,
+        // The device took it, came back and holds it, or it was handed back
+        // to the library after its restart.
+        Written,
+        // It went to the device, which did not answer after its restart.
+        NotBack,
+        // It went to a network device, which did not come back: the window
+        // closes.
+        Gone,
+        // The device came back, but what it holds could not be read: unknown.
+        NotReadBack,
+        // The device holds other settings, or runs on factory settings.
+        NotAsWritten,
     };
     // The outcome of a write. Problem: why it is not Written, in a few words
     // for a summary (from NoAnswer on). Failure: the failure the host was
