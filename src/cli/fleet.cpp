@@ -24,10 +24,6 @@
 
 namespace {
 
-// How long a device that the library is asked to connect may take to show
-// up as a channel, as the selection waits for it.
-constexpr std::uint64_t ConnectLimitMs = 20000;
-constexpr std::uint32_t PollMs = 100;
 // A password file of a large fleet: "SERIAL PASSWORD" lines of some 50 bytes
 // for twenty thousand devices.
 constexpr qint64 MaxPasswordFileBytes = qint64(1) << 20;
@@ -69,61 +65,22 @@ QString OneLine(const QString& text) {
     return line.simplified();
 }
 
-// The product number's refusal in the tool's words; empty when there is
-// none. Checked for a device on a channel and for one that discovery found:
-// no connection is asked for a device that would be refused once connected.
-QString ProductRefusalText(std::uint32_t eanHigh, std::uint32_t eanLow, bool remote,
-                           bool anyDevice) {
-    switch (ProductRefusal(eanHigh, eanLow, remote, anyDevice)) {
-    case TRefusal::UnknownProduct:
-        return QStringLiteral("its product number %1 is not one this program knows; "
-                              "--any-device takes it")
-            .arg(EanText(eanHigh, eanLow));
-    case TRefusal::RemoteHallgard:
-        return QStringLiteral("Hallgard Link3 is not allowed to set parameters remotely");
-    case TRefusal::None:
-    case TRefusal::OldFirmware:
-        break;
-    }
-    return QString();
-}
-
 // Why the selection's rules refuse the device on a channel; empty when none
 // does.
 QString RefusalOf(const TChannelFacts& facts, const TVelm& device, bool anyDevice) {
-    if (QString refusal =
-            ProductRefusalText(facts.EanHigh, facts.EanLow, facts.IsRemote(), anyDevice);
-        !refusal.isEmpty())
-        return refusal;
-    // The window lists no hardware type 48 device and takes one only when its
-    // channel is named, after this check: here its serial number names it.
-    if (HasOldFirmware(device))
-        return QStringLiteral("firmware %1 is too old").arg(FirmwareText(device));
-    return QString();
+    return RefusalText(facts.EanHigh, facts.EanLow, facts.IsRemote(), anyDevice, &device)
+        .value_or(QString());
 }
 
 } // namespace
 
 TTargetFinder::~TTargetFinder() {
     // The connections this command asked for go again.
-    for (std::uint32_t serial : FRequested) {
-        if (RemoteDeviceInfo* record = FSnapshot.FindRemoteDevice(std::int32_t(serial)))
-            record->SetConnectRequest(0);
-    }
-    if (!FRequested.empty())
-        FSnapshot.StoreRemoteDevices();
+    FFinder.WithdrawRequests();
 }
 
 void DiscoverDevices(TDeviceSnapshot& snapshot) {
-    std::int32_t handle = 0;
-    RemoteLib.nvrDiscoveryOpen(&handle);
-    NetAddress addresses[32] = {};
-    std::int32_t count = 0;
-    RemoteLib.nvrDiscoveryGetDefaultAddresses(addresses, 32, &count, 255);
-    RemoteLib.nvrDiscoverySetAddresses(handle, addresses, std::clamp(count, 0, 32));
-    RemoteLib.nvrDiscoveryStart(handle, 10, 100);
-    snapshot.ReadDiscoveryResults(handle);
-    RemoteLib.nvrDiscoveryClose(handle);
+    snapshot.Keep(TDeviceFinder::Discover({}).Devices);
 }
 
 void TTargetFinder::Discover() {
@@ -131,18 +88,6 @@ void TTargetFinder::Discover() {
         return;
     FDiscovered = true;
     DiscoverDevices(FSnapshot);
-}
-
-std::vector<TChannelFacts> DeviceChannels() {
-    std::vector<TChannelFacts> devices;
-    const std::int32_t channels = ChannelCount();
-    for (std::int32_t channel = 0; channel < channels; ++channel) {
-        TChannelFacts facts = ReadChannelFacts(channel);
-        if (facts.ChannelOnCard == 0 && CardTypeOf(facts.HardwareType) &&
-            facts.EanHigh == MakerEanHigh)
-            devices.push_back(std::move(facts));
-    }
-    return devices;
 }
 
 TTarget TTargetFinder::FromChannel(const TChannelFacts& facts, bool anyDevice) {
@@ -163,16 +108,14 @@ TTarget TTargetFinder::FromChannel(const TChannelFacts& facts, bool anyDevice) {
 std::vector<TTarget> TTargetFinder::Find(const std::vector<std::uint32_t>& serials) {
     std::vector<TTarget> targets(serials.size());
     const std::vector<TChannelFacts> channels = DeviceChannels();
-    const auto channelOf = [](const std::vector<TChannelFacts>& list,
-                              std::uint32_t serial) -> const TChannelFacts* {
-        for (const TChannelFacts& facts : list)
-            if (facts.SerialNumber == serial)
-                return &facts;
-        return nullptr;
-    };
     std::vector<size_t> awaited;
+    std::vector<RemoteDeviceInfo*> requested;
     for (size_t i = 0; i < serials.size(); ++i) {
-        if (const TChannelFacts* facts = channelOf(channels, serials[i])) {
+        const auto facts =
+            std::find_if(channels.begin(), channels.end(), [&](const TChannelFacts& channel) {
+                return channel.SerialNumber == serials[i];
+            });
+        if (facts != channels.end()) {
             targets[i] = FromChannel(*facts, FAnyDevice);
             continue;
         }
@@ -185,59 +128,44 @@ std::vector<TTarget> TTargetFinder::Find(const std::vector<std::uint32_t>& seria
             targets[i].Problem = QStringLiteral("no device with this serial number was found");
         } else if (!(record->PresenceFlags() & PRESENCE_ANSWERED)) {
             targets[i].Problem = QStringLiteral("it does not answer on the network");
-        } else if (QString refusal =
-                       ProductRefusalText(MakerEanHigh, record->EanLow(), true, FAnyDevice);
-                   !refusal.isEmpty()) {
-            targets[i].Problem = refusal;
+        } else if (std::optional<QString> refusal =
+                       RefusalText(MakerEanHigh, record->EanLow(), true, FAnyDevice)) {
+            targets[i].Problem = *refusal;
             targets[i].Refused = true;
         } else if (record->UsageState() != USAGE_FREE) {
             targets[i].Problem = QStringLiteral("it is on the network but not free (%1)")
                                      .arg(UsageStateText(record->UsageState()));
         } else {
-            record->SetConnectRequest(1);
-            FRequested.push_back(serials[i]);
             awaited.push_back(i);
+            requested.push_back(record);
         }
     }
     if (awaited.empty())
         return targets;
 
-    FSnapshot.StoreRemoteDevices();
-    const std::uint64_t start = Platform::Clock().TickCount();
-    while (true) {
-        RefreshBusDriver();
-        const std::vector<TChannelFacts> now = DeviceChannels();
-        bool waiting = false;
-        for (size_t i : awaited) {
-            if (targets[i].Device || !targets[i].Problem.isEmpty())
-                continue;
-            if (const TChannelFacts* facts = channelOf(now, targets[i].Serial))
-                targets[i] = FromChannel(*facts, FAnyDevice);
-            else
-                waiting = true;
-        }
-        if (!waiting)
+    const size_t first = FFinder.Requests().size();
+    FFinder.RequestConnections(requested);
+    FFinder.AwaitConnections(Interrupted);
+    for (size_t k = 0; k < awaited.size(); ++k) {
+        TTarget& target = targets[awaited[k]];
+        const TConnectionRequest& request = FFinder.Requests()[first + k];
+        switch (request.State) {
+        case TConnectState::Connected:
+            target = FromChannel(*request.Channel, FAnyDevice);
             break;
-        if (Interrupted()) {
-            for (size_t i : awaited)
-                if (!targets[i].Device)
-                    targets[i].Interrupted = true;
+        case TConnectState::TimedOut:
+            target.Problem =
+                QStringLiteral("the network connection to it did not come up within 20 s");
+            break;
+        case TConnectState::Awaiting:
+            target.Interrupted = true;
             break;
         }
-        if (Platform::Clock().TickCount() - start > ConnectLimitMs) {
-            for (size_t i : awaited)
-                if (!targets[i].Device)
-                    targets[i].Problem = QStringLiteral("the network connection to it did not "
-                                                        "come up within 20 s");
-            break;
-        }
-        Platform::Clock().Sleep(PollMs);
+        // Each connected device keeps its record: renewing the connection
+        // after a restart needs it.
+        if (RemoteDeviceInfo* record = FSnapshot.FindRemoteDevice(std::int32_t(target.Serial)))
+            target.Record = *record;
     }
-    // Each connected device keeps its record: renewing the connection after
-    // a restart needs it.
-    for (size_t i : awaited)
-        if (RemoteDeviceInfo* record = FSnapshot.FindRemoteDevice(std::int32_t(targets[i].Serial)))
-            targets[i].Record = *record;
     return targets;
 }
 
@@ -532,11 +460,4 @@ QStringList PlainLines(const QStringList& html) {
             lines << text;
     }
     return lines;
-}
-
-QString FirmwareText(const TVelm& device) {
-    return QStringLiteral("%1.%2.%3")
-        .arg(device.FirmwareRevision[3])
-        .arg(device.FirmwareRevision[2])
-        .arg(device.FirmwareRevision[0]);
 }

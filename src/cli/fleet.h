@@ -7,6 +7,7 @@
 #include "core/startup_options.h"
 #include "device/api/remote_device_info.h"
 #include "device/channel_facts.h"
+#include "device/device_finder.h"
 #include "device/device_snapshot.h"
 #include "device/velm.h"
 #include "service/device_service.h"
@@ -40,13 +41,10 @@ struct TTarget {
     QString Outcome() const { return Refused ? QStringLiteral("refused: ") + Problem : Problem; }
 };
 
-// The channels that hold a device of the maker the program can open: one per
-// device (its first channel), in channel order, whether or not the
-// selection's rules let the program work with it. A device that they refuse
-// is still attached, and is reported with the reason, not as missing.
-std::vector<TChannelFacts> DeviceChannels();
-
-// Asks the LAN which devices stand on it, into the snapshot.
+// Asks the LAN which devices stand on it, into the snapshot. The channels
+// of the devices are DeviceChannels (device/channel_facts.h): a device that
+// the rules refuse is still attached, and is reported with the reason, not
+// as missing.
 void DiscoverDevices(TDeviceSnapshot& snapshot);
 
 // Finds the devices: on their CAN channels (with the selection's rules), and
@@ -77,7 +75,7 @@ private:
     bool FAnyDevice;
     bool FDiscovered = false;
     TDeviceSnapshot FSnapshot;
-    std::vector<std::uint32_t> FRequested;
+    TDeviceFinder FFinder{FSnapshot};
 };
 
 // Where the passwords come from: a file of one line (one password for every
@@ -207,6 +205,3 @@ QString FailureLine(const TDeviceFailure& failure);
 
 // HTML lines of the check as plain text lines.
 QStringList PlainLines(const QStringList& html);
-
-// The firmware as "major.minor.build".
-QString FirmwareText(const TVelm& device);

@@ -89,6 +89,18 @@ std::vector<TChannelFacts> ListedChannels(bool anyDevice) {
     return listed;
 }
 
+std::vector<TChannelFacts> DeviceChannels() {
+    std::vector<TChannelFacts> devices;
+    const std::int32_t channels = ChannelCount();
+    for (std::int32_t channel = 0; channel < channels; ++channel) {
+        TChannelFacts facts = ReadChannelFacts(channel);
+        if (facts.ChannelOnCard == 0 && CardTypeOf(facts.HardwareType) &&
+            facts.EanHigh == MakerEanHigh)
+            devices.push_back(std::move(facts));
+    }
+    return devices;
+}
+
 std::optional<TVelm> ReadChannelDevice(std::int32_t channel) {
     if (channel < 0 || channel >= ChannelCount())
         return std::nullopt;

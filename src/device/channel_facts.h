@@ -59,6 +59,11 @@ TChannelFacts ReadChannelFacts(std::int32_t channel);
 // of the maker (with anyDevice, every product of the maker).
 std::vector<TChannelFacts> ListedChannels(bool anyDevice);
 
+// The channels that hold a device of the maker that the program can open:
+// one per device (its first channel), in channel order, whether or not the
+// selection's rules let the program work with it.
+std::vector<TChannelFacts> DeviceChannels();
+
 // The descriptor of the device on a channel: its texts, serial number,
 // product number, firmware, kind and channel; the password is left empty.
 // None when the channel does not exist, is not a device's first channel or

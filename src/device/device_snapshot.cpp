@@ -1,6 +1,7 @@
 #include "device_snapshot.h"
 
 #include "core/debug_trace.h"
+#include "device/device_finder.h"
 #include "device/device_libraries.h"
 
 #include <algorithm>
@@ -22,19 +23,20 @@ QString UsageStateText(std::uint32_t state) {
     }
 }
 
-void TDeviceSnapshot::ReadDiscoveryResults(std::int32_t handle) {
-    ReadDiscoveryResults(handle, [](int) {});
+void TDeviceSnapshot::Keep(const std::vector<RemoteDeviceInfo>& devices) {
+    RemoteDeviceCount = int(std::min<std::size_t>(devices.size(), MaxRemoteDevices));
+    std::copy_n(devices.begin(), RemoteDeviceCount, RemoteDevices.begin());
 }
 
 void TDeviceSnapshot::TakeDeviceSnapshot() {
     if (RemoteDeviceCount != 0)
         return;
-    std::int32_t handle = 0;
-    RemoteLib.nvrDiscoveryOpen(&handle);
-    RemoteLib.nvrDiscoverySetAddresses(handle, nullptr, 0);
-    RemoteLib.nvrDiscoveryStart(handle, 1, 1);
-    ReadDiscoveryResults(handle);
-    RemoteLib.nvrDiscoveryClose(handle);
+    // A quick look where the library asks by itself.
+    TDiscoveryRequest request;
+    request.DefaultAddresses = false;
+    request.Rounds = 1;
+    request.RoundMs = 1;
+    Keep(TDeviceFinder::Discover(request).Devices);
 }
 
 RemoteDeviceInfo* TDeviceSnapshot::FindRemoteDevice(std::int32_t serial) {

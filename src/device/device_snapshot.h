@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // The text of a discovered device's usage ("Free", "In Use", ...); empty for
 // a state without one.
@@ -40,21 +41,6 @@ public:
     // records whose ConnectRequest is 1.
     void StoreRemoteDevices();
 
-    // Reads the results of an open discovery into the snapshot from its
-    // start; calls found(index) for each record. Results beyond the
-    // snapshot's room are dropped.
-    template <typename Found> void ReadDiscoveryResults(std::int32_t handle, Found found);
-    void ReadDiscoveryResults(std::int32_t handle);
+    // Keeps what a discovery found: its first MaxRemoteDevices records.
+    void Keep(const std::vector<RemoteDeviceInfo>& devices);
 };
-
-template <typename Found>
-void TDeviceSnapshot::ReadDiscoveryResults(std::int32_t handle, Found found) {
-    RemoteDeviceCount = 0;
-    RemoteDeviceInfo record;
-    while (RemoteDeviceCount < MaxRemoteDevices &&
-           RemoteLib.nvrDiscoveryGetResults(handle, record.Bytes.data()) == NVR_OK) {
-        RemoteDevices[size_t(RemoteDeviceCount)] = record;
-        found(RemoteDeviceCount);
-        ++RemoteDeviceCount;
-    }
-}

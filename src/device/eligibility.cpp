@@ -21,3 +21,23 @@ bool FirmwareTooOld(const TVelm& device) {
 bool HasOldFirmware(const TVelm& device) {
     return device.HWType == HwTypeLegacy && FirmwareTooOld(device);
 }
+
+std::optional<QString> RefusalText(std::uint32_t eanHigh, std::uint32_t eanLow, bool remote,
+                                   bool anyDevice, const TVelm* device) {
+    switch (ProductRefusal(eanHigh, eanLow, remote, anyDevice)) {
+    case TRefusal::UnknownProduct:
+        return QStringLiteral("its product number %1 is not one this program knows; "
+                              "--any-device takes it")
+            .arg(EanText(eanHigh, eanLow));
+    case TRefusal::RemoteHallgard:
+        return QStringLiteral("Hallgard Link3 is not allowed to set parameters remotely");
+    case TRefusal::None:
+    case TRefusal::OldFirmware:
+        break;
+    }
+    // The window lists no hardware type 48 device and takes one only when its
+    // channel is named; the command line names it by its serial number.
+    if (device && HasOldFirmware(*device))
+        return QStringLiteral("firmware %1 is too old").arg(FirmwareText(*device));
+    return std::nullopt;
+}

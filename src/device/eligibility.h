@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
+#include <optional>
 
 struct TVelm;
 
 // Whether the program works with a device, decided in one place for the
-// selection, the window's start and the command line; each tells the reason
-// in its own words.
+// selection, the window's start and the command line.
 enum class TRefusal { None, UnknownProduct, RemoteHallgard, OldFirmware };
 
 // What the product number alone decides, for a device on a channel and for
@@ -22,3 +24,12 @@ bool FirmwareTooOld(const TVelm& device);
 // A hardware type 48 device whose firmware is too old: the program needs it
 // updated first.
 bool HasOldFirmware(const TVelm& device);
+
+// Why the rules refuse a device, in the words that the selection and the
+// command line show it; none when they let the program work with it. A
+// device that discovery found is judged by its product number alone, before
+// any connection is asked for: no connection is made to a device that would
+// be refused once connected. With the descriptor of the device on a
+// channel, its firmware counts too.
+std::optional<QString> RefusalText(std::uint32_t eanHigh, std::uint32_t eanLow, bool remote,
+                                   bool anyDevice, const TVelm* device = nullptr);

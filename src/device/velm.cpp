@@ -5,6 +5,13 @@
 
 #include <QSettings>
 
+QString FirmwareText(const TVelm& device) {
+    return QStringLiteral("%1.%2.%3")
+        .arg(device.FirmwareRevision[3])
+        .arg(device.FirmwareRevision[2])
+        .arg(device.FirmwareRevision[0]);
+}
+
 bool DeviceKind(std::int32_t hardwareType, std::uint32_t eanLow, const QString& driverName,
                 std::int32_t& hwType, std::uint8_t& isRemote) {
     isRemote = 0;

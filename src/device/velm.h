@@ -31,6 +31,9 @@ struct TVelm {
     std::uint8_t IsRemote = 0;
 };
 
+// The firmware as "major.minor.build".
+QString FirmwareText(const TVelm& device);
+
 // The device kind of a channel and whether it is reached over the network;
 // false for a hardware type the program cannot use.
 bool DeviceKind(std::int32_t hardwareType, std::uint32_t eanLow, const QString& driverName,

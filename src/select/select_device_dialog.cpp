@@ -3,6 +3,7 @@
 #include "core/debug_trace.h"
 #include "core/message_box.h"
 #include "device/channel_facts.h"
+#include "device/device_finder.h"
 #include "device/device_libraries.h"
 #include "device/device_snapshot.h"
 #include "device/device_text.h"
@@ -35,26 +36,22 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
-#include <netdb.h>
-#include <netinet/in.h>
 #include <optional>
 #include <utility>
 
 namespace {
 
 constexpr int SelectDialogHelpContext = 10008;
-constexpr std::uint64_t ConnectLimitMs = 20000;
 // Rows of discovered devices carry their record's index above this bound.
 constexpr int FirstRecordRow = 100;
+// A channel row also carries why the rules refuse its device (empty when
+// they do not) and whether it is reached over the network.
+constexpr int RefusalRole = Qt::UserRole + 1;
+constexpr int RemoteRole = Qt::UserRole + 2;
 
 enum Column { ColumnDevice = 0, ColumnSerial, ColumnLocation, ColumnStatus };
-
-QString HallgardNotAllowed() {
-    return QStringLiteral("Hallgard Link3 is not allowed to set parameters remotely");
-}
 
 // The serial number and the location stand right-aligned.
 void AlignRow(QTreeWidgetItem* row) {
@@ -68,30 +65,10 @@ void ShowCommunicationFailure(std::int32_t status) {
                      MessageBox::Buttons::Ok);
 }
 
-// The first IPv4 address of a host name or address text, from the system's
-// resolver, bounded by its own time-out.
-std::optional<quint32> LookUpIpv4Address(const QString& host) {
-    const QByteArray name = QUrl::toAce(host); // international names as the resolver takes them
-    if (name.isEmpty())
-        return std::nullopt;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(name.constData(), nullptr, &hints, &found) != 0)
-        return std::nullopt;
-    std::optional<quint32> address;
-    for (const addrinfo* entry = found; entry && !address; entry = entry->ai_next)
-        if (entry->ai_family == AF_INET && entry->ai_addr)
-            address = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr);
-    ::freeaddrinfo(found);
-    return address;
-}
-
 } // namespace
 
 TSelectDeviceDlg::TSelectDeviceDlg(TDeviceSnapshot& snapshot, bool anyDevice, QWidget* parent)
-    : QDialog(parent), FSnapshot(snapshot), FAnyDevice(anyDevice) {
+    : QDialog(parent), FSnapshot(snapshot), FAnyDevice(anyDevice), FFinder(snapshot) {
     setObjectName(QStringLiteral("SelectDeviceDlg"));
     setWindowTitle(QStringLiteral("Select Device"));
     BuildLayout();
@@ -256,7 +233,6 @@ void TSelectDeviceDlg::BuildLayout() {
 
 void TSelectDeviceDlg::FormCreate() {
     LoadBusLibrary();
-    PendingSerial = -1;
 }
 
 void TSelectDeviceDlg::showEvent(QShowEvent* event) {
@@ -338,13 +314,20 @@ void TSelectDeviceDlg::RefreshDeviceList() {
     std::optional<QSignalBlocker> rebuilding(DeviceList);
     DeviceList->clear();
     if (FSnapshot.RemoteDeviceCount > 0) {
-        RemoteLib.nvrDiscoveryOpen(&DiscoveryHandle);
-        SetDiscoveryAddresses();
-        RemoteLib.nvrDiscoveryStart(DiscoveryHandle, 10, 100);
-        FSnapshot.ReadDiscoveryResults(DiscoveryHandle, [this](int index) {
-            const RemoteDeviceInfo& record = FSnapshot.RemoteDevices[index];
+        // The host named beside the list is asked too; the edit tells what
+        // the lookup found.
+        TDiscoveryRequest request;
+        request.Host = EditHostname->text();
+        const TDiscovery found = TDeviceFinder::Discover(request);
+        if (!request.Host.isEmpty())
+            EditHostname->setText(found.HostAddress ? request.Host + QLatin1Char(' ') +
+                                                          AddressText(*found.HostAddress, 64)
+                                                    : request.Host + QStringLiteral(" not found"));
+        FSnapshot.Keep(found.Devices);
+        for (int index = 0; index < FSnapshot.RemoteDeviceCount; ++index) {
+            const RemoteDeviceInfo& record = FSnapshot.RemoteDevices[size_t(index)];
             if (!(record.PresenceFlags() & PRESENCE_ANSWERED))
-                return;
+                continue;
             const QString host = QString::fromLatin1(record.HostName());
             auto* row = new QTreeWidgetItem(DeviceList);
             row->setText(ColumnDevice, QString::fromLatin1(record.DeviceName()));
@@ -353,14 +336,30 @@ void TSelectDeviceDlg::RefreshDeviceList() {
             row->setText(ColumnStatus, UsageStateText(record.UsageState()));
             row->setData(ColumnDevice, Qt::UserRole, FirstRecordRow + index);
             AlignRow(row);
-        });
-        RemoteLib.nvrDiscoveryClose(DiscoveryHandle);
+        }
     }
-    AddChannelRows();
+    const std::vector<TChannelFacts> listed = AddChannelRows();
+
+    // An awaited connection is there once its device has a channel row.
+    bool timedOut = false;
+    if (FFinder.Awaiting()) {
+        FFinder.Tick(FSnapshot.RemoteDeviceCount > 0 ? listed : std::vector<TChannelFacts>{});
+        const TConnectionRequest& request = *FFinder.LastRequest();
+        if (request.State == TConnectState::Connected) {
+            RestoreCursor();
+            LabelConnectDevice->hide();
+            DeviceList->setCurrentItem(FindChannelRow(request.Serial));
+        }
+        timedOut = request.State == TConnectState::TimedOut;
+    }
     rebuilding.reset();
 
+    // Still awaited (or given up just now), connected, or none asked for.
+    const TConnectionRequest* request = FFinder.LastRequest();
+    const bool awaiting = FFinder.Awaiting() || timedOut;
+    const bool connected = request && request->State == TConnectState::Connected;
     const int rows = DeviceList->topLevelItemCount();
-    if (rows > 0 && PendingSerial == -1) {
+    if (rows > 0 && !awaiting && !connected) {
         QTreeWidgetItem* keep = nullptr;
         for (int index = 0; index < rows && selectedSerial >= 0 && !keep; ++index) {
             QTreeWidgetItem* row = DeviceList->topLevelItem(index);
@@ -369,7 +368,7 @@ void TSelectDeviceDlg::RefreshDeviceList() {
         }
         DeviceList->setCurrentItem(keep ? keep : DeviceList->topLevelItem(0));
         FindDevicesTimer->stop();
-    } else if (rows > 0 && PendingSerial == 0) {
+    } else if (rows > 0 && connected) {
         FindDevicesTimer->stop();
         DebugTrace("Device found in : %d ms",
                    int(Platform::Clock().TickCount() - FSnapshot.ConnectStartTick));
@@ -377,25 +376,23 @@ void TSelectDeviceDlg::RefreshDeviceList() {
             RunNextStep();
     } else {
         FindDevicesTimer->start();
-        if (PendingSerial > 0 &&
-            Platform::Clock().TickCount() - FSnapshot.ConnectStartTick > ConnectLimitMs) {
+        if (timedOut) {
             FindDevicesTimer->stop();
-            FSnapshot.ConnectStartTick = 0;
             LabelConnectDevice->hide();
             MessageBox::Show(MessageBox::Kind::Error,
                              QStringLiteral("Failed to connect to Device %1 with Serial Number: %2")
-                                 .arg(PendingName)
-                                 .arg(PendingSerial),
+                                 .arg(request->DeviceName)
+                                 .arg(request->Serial),
                              MessageBox::Buttons::Ok, this);
-            PendingSerial = -1;
         }
     }
     RestoreCursor();
     UpdateDeviceListState();
 }
 
-void TSelectDeviceDlg::AddChannelRows() {
-    for (const TChannelFacts& channel : ListedChannels(FAnyDevice)) {
+std::vector<TChannelFacts> TSelectDeviceDlg::AddChannelRows() {
+    std::vector<TChannelFacts> listed = ListedChannels(FAnyDevice);
+    for (const TChannelFacts& channel : listed) {
         const std::uint32_t serial = channel.SerialNumber;
         auto* row = new QTreeWidgetItem(DeviceList);
         QString caption = ProductName(channel.EanLow);
@@ -408,6 +405,10 @@ void TSelectDeviceDlg::AddChannelRows() {
         row->setText(ColumnDevice, caption);
         row->setText(ColumnSerial, QString::number(serial));
         row->setData(ColumnDevice, Qt::UserRole, int(channel.Channel));
+        row->setData(ColumnDevice, RefusalRole,
+                     RefusalText(channel.EanHigh, channel.EanLow, channel.IsRemote(), FAnyDevice)
+                         .value_or(QString()));
+        row->setData(ColumnDevice, RemoteRole, channel.IsRemote());
         AlignRow(row);
 
         if (FSnapshot.RemoteDeviceCount > 0) {
@@ -416,14 +417,9 @@ void TSelectDeviceDlg::AddChannelRows() {
                 row->setText(ColumnStatus, QStringLiteral("Connected"));
                 delete found;
             }
-            if (PendingSerial == std::int32_t(serial)) {
-                PendingSerial = 0;
-                RestoreCursor();
-                LabelConnectDevice->hide();
-                DeviceList->setCurrentItem(row);
-            }
         }
     }
+    return listed;
 }
 
 QTreeWidgetItem* TSelectDeviceDlg::FindDiscoveryRow(const QString& serialText,
@@ -439,29 +435,13 @@ QTreeWidgetItem* TSelectDeviceDlg::FindDiscoveryRow(const QString& serialText,
     return nullptr;
 }
 
-void TSelectDeviceDlg::SetDiscoveryAddresses() {
-    constexpr int Room = 32;
-    NetAddress addresses[Room] = {};
-    std::int32_t count = 0;
-    RemoteLib.nvrDiscoveryGetDefaultAddresses(addresses, Room, &count, 255);
-    count = std::clamp(count, 0, Room);
-    const QString host = EditHostname->text();
-    if (!host.isEmpty()) {
-        if (const std::optional<quint32> found = LookUpIpv4Address(host)) {
-            const quint32 value = *found;
-            const NetAddress address =
-                Ipv4Address(std::uint8_t(value >> 24), std::uint8_t(value >> 16),
-                            std::uint8_t(value >> 8), std::uint8_t(value));
-            if (count < Room)
-                addresses[count++] = address;
-            else
-                DebugTrace("No room for the address of %s", host.toUtf8().constData());
-            EditHostname->setText(host + QLatin1Char(' ') + AddressText(address, 64));
-        } else {
-            EditHostname->setText(host + QStringLiteral(" not found"));
-        }
+QTreeWidgetItem* TSelectDeviceDlg::FindChannelRow(std::uint32_t serial) const {
+    for (int index = 0; index < DeviceList->topLevelItemCount(); ++index) {
+        QTreeWidgetItem* row = DeviceList->topLevelItem(index);
+        if (IsChannelRow(row) && RowSerial(row) == std::int32_t(serial))
+            return row;
     }
-    RemoteLib.nvrDiscoverySetAddresses(DiscoveryHandle, addresses, count);
+    return nullptr;
 }
 
 void TSelectDeviceDlg::UpdateDeviceListState() {
@@ -578,7 +558,7 @@ void TSelectDeviceDlg::WizCalculateNextPage(QObject* Sender, int CurrentPageInde
         return;
     // While a requested connection is awaited, its device's Next comes by
     // itself once the device is listed.
-    if (PendingSerial > 0) {
+    if (FFinder.Awaiting()) {
         NextPageIndex = CurrentPageIndex;
         return;
     }
@@ -586,20 +566,17 @@ void TSelectDeviceDlg::WizCalculateNextPage(QObject* Sender, int CurrentPageInde
     if (!IsChannelRow(row)) {
         NextPageIndex = CurrentPageIndex;
         RemoteDeviceInfo& record = FSnapshot.RemoteDevices[RowRecord(row)];
-        if (ProductRefusal(MakerEanHigh, record.EanLow(), true, true) == TRefusal::RemoteHallgard) {
-            MessageBox::Show(MessageBox::Kind::Error, HallgardNotAllowed(), MessageBox::Buttons::Ok,
-                             this);
+        // Every device that discovery found may be asked for: the product's
+        // own rule meets it on its channel row once it is connected.
+        if (const std::optional<QString> refusal =
+                RefusalText(MakerEanHigh, record.EanLow(), true, true)) {
+            MessageBox::Show(MessageBox::Kind::Error, *refusal, MessageBox::Buttons::Ok, this);
         } else if (record.UsageState() == USAGE_FREE) {
-            FSnapshot.SavedConnectRequest = std::int32_t(record.ConnectRequest());
-            FSnapshot.ConnectStartTick = Platform::Clock().TickCount();
-            record.SetConnectRequest(1);
-            FSnapshot.StoreRemoteDevices();
+            FFinder.RequestConnections({&record});
             DebugTrace("Device name: %s host: %s.", record.DeviceName().c_str(),
                        record.HostName().c_str());
             FindDevicesTimer->start();
             LabelConnectDevice->show();
-            PendingSerial = std::int32_t(record.SerialNumber());
-            PendingName = QString::fromLatin1(record.DeviceName());
             ShowHourglass();
         }
         return;
@@ -617,14 +594,14 @@ void TSelectDeviceDlg::WizCalculateNextPage(QObject* Sender, int CurrentPageInde
 }
 
 void TSelectDeviceDlg::ProbeSelectedChannel(int CurrentPageIndex, int& NextPageIndex) {
-    const QString caption = DeviceList->selectedItems().first()->text(ColumnDevice);
-    if (caption == QStringLiteral("Hallgard Link3 (Remote)")) {
-        MessageBox::Show(MessageBox::Kind::Error, HallgardNotAllowed(), MessageBox::Buttons::Ok,
-                         this);
+    const QTreeWidgetItem* row = DeviceList->selectedItems().first();
+    if (const QString refusal = row->data(ColumnDevice, RefusalRole).toString();
+        !refusal.isEmpty()) {
+        MessageBox::Show(MessageBox::Kind::Error, refusal, MessageBox::Buttons::Ok, this);
         NextPageIndex = CurrentPageIndex;
         return;
     }
-    if (caption.contains(QStringLiteral("(Remote)")))
+    if (row->data(ColumnDevice, RemoteRole).toBool())
         FSnapshot.TakeDeviceSnapshot();
 
     std::unique_ptr<TVelmFlash> session;
@@ -651,7 +628,7 @@ void TSelectDeviceDlg::ProbeSelectedChannel(int CurrentPageIndex, int& NextPageI
             GetChannelDevice(device, FChosenChannel) && device.SerialNumber == FChosenSerial;
         if (!listed && FProbedDevice) {
             if (const std::optional<std::int32_t> channel =
-                    FindDeviceChannel(FChosenSerial, FProbedDevice->IsRemote != 0)) {
+                    TDeviceFinder::CurrentChannel(FChosenSerial, FProbedDevice->IsRemote != 0)) {
                 DebugTrace("S/N %d is on channel %d now", FChosenSerial, *channel);
                 FChosenChannel = *channel;
                 listed = GetChannelDevice(device, FChosenChannel) &&
@@ -787,7 +764,7 @@ void TSelectDeviceDlg::HelpBtnClick() {
 
 void TSelectDeviceDlg::FormClose() {
     FindDevicesTimer->stop();
-    FSnapshot.UnstoreDevice(PendingSerial);
+    FFinder.WithdrawAwaited();
 }
 
 void TSelectDeviceDlg::done(int result) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/channel_facts.h"
+#include "device/device_finder.h"
 #include "device/velm.h"
 
 #include <QDialog>
@@ -32,6 +34,23 @@ public:
     TSelectDeviceDlg(TDeviceSnapshot& snapshot, bool anyDevice, QWidget* parent = nullptr);
     ~TSelectDeviceDlg() override;
 
+    // The device that the user chose, with the typed password: the one that
+    // Next probed, or else the device of the selected row (one channel row
+    // selected). False leaves the descriptor as it was, also when the probed
+    // device no longer holds the channel it was chosen by.
+    bool GetSelectedDevice(TVelm& Device);
+    bool GetChannelDevice(TVelm& Device, std::int32_t Channel);
+    // Once shown, the dialog chooses this device again and, when it still
+    // asks for a password, returns to the login page with the password that
+    // the device refused typed and selected, for the user to type over.
+    void ReturnToLogin(std::int32_t serial, const QString& password);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     // Controls.
     QLabel* WelcomeLabel = nullptr;
     QLabel* LabelConnectDevice = nullptr;
@@ -51,35 +70,6 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QAction* MenuLocateHardware = nullptr;
 
-    // State of the awaited connection: -1 none, 0 just found, above 0 the
-    // serial number of the device that is awaited.
-    std::int32_t PendingSerial = -1;
-    // While the LEDs flash the window keeps painting; the driver that holds
-    // the flashing channel is refreshed only afterwards.
-    bool FFlashingLeds = false;
-    bool FRefreshAfterFlash = false;
-    QString PendingName;
-    std::int32_t DiscoveryHandle = 0;
-
-    // The device that the user chose, with the typed password: the one that
-    // Next probed, or else the device of the selected row (one channel row
-    // selected). False leaves the descriptor as it was, also when the probed
-    // device no longer holds the channel it was chosen by.
-    bool GetSelectedDevice(TVelm& Device);
-    bool GetChannelDevice(TVelm& Device, std::int32_t Channel);
-
-    void RefreshDeviceList();
-    void SetDiscoveryAddresses();
-    void UpdateDeviceListState();
-    // The first discovery row with this serial number text and product.
-    QTreeWidgetItem* FindDiscoveryRow(const QString& serialText, std::uint32_t eanLow) const;
-
-    // Rows carry a CAN channel (below 100) or a reference to their discovery
-    // record.
-    static bool IsChannelRow(const QTreeWidgetItem* row);
-    static int RowChannel(const QTreeWidgetItem* row);
-    static int RowRecord(const QTreeWidgetItem* row);
-
     // Handlers.
     void FormCreate();
     void FormShow(bool fromSearchButton);
@@ -97,19 +87,21 @@ public:
     void HelpBtnClick();
     // The Next button's click handling, as if the user had pressed it.
     void RunNextStep();
-    // Once shown, the dialog chooses this device again and, when it still
-    // asks for a password, returns to the login page with the password that
-    // the device refused typed and selected, for the user to type over.
-    void ReturnToLogin(std::int32_t serial, const QString& password);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void BuildLayout();
-    void AddChannelRows();
+    void RefreshDeviceList();
+    void UpdateDeviceListState();
+    // Adds a row for each listed channel; gives the channels listed.
+    std::vector<TChannelFacts> AddChannelRows();
+    // The first discovery row with this serial number text and product.
+    QTreeWidgetItem* FindDiscoveryRow(const QString& serialText, std::uint32_t eanLow) const;
+    // The channel row of a serial number; none when it has none.
+    QTreeWidgetItem* FindChannelRow(std::uint32_t serial) const;
+    // Rows carry a CAN channel (below 100) or a reference to their discovery
+    // record.
+    static bool IsChannelRow(const QTreeWidgetItem* row);
+    static int RowChannel(const QTreeWidgetItem* row);
+    static int RowRecord(const QTreeWidgetItem* row);
     void ProbeSelectedChannel(int CurrentPageIndex, int& NextPageIndex);
     void RefreshDriverAndList();
     void ChosenDeviceLost(int& NextPageIndex);
@@ -120,6 +112,11 @@ private:
     void RetireProbeSession(std::unique_ptr<TVelmFlash> session);
     void ReleaseIdleProbeSessions(bool waitForAll);
     void ChooseReturningDevice();
+
+    // While the LEDs flash the window keeps painting; the driver that holds
+    // the flashing channel is refreshed only afterwards.
+    bool FFlashingLeds = false;
+    bool FRefreshAfterFlash = false;
 
     // What Next chose on the device page: the device's serial number and the
     // channel it was chosen by; the probe and the connect sequence take
@@ -135,6 +132,8 @@ private:
     bool FRefreshPending = false;
     TDeviceSnapshot& FSnapshot;
     bool FAnyDevice;
+    // Discovery, and the connection asked for a device that discovery found.
+    TDeviceFinder FFinder;
     std::vector<std::unique_ptr<TVelmFlash>> FRetiredSessions;
     QTimer* FRetireTimer = nullptr;
     bool FClosed = false;

@@ -8,14 +8,16 @@
 #include "platform/clock.h"
 #include "platform/device_change.h"
 #include "select/select_device_dialog.h"
-#include "select/wizard_page_control.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -37,6 +39,12 @@ struct TRow {
     QString device, serial, location, status;
 };
 
+// Channel rows carry their channel number (below 100), discovery rows their
+// record, as the journeys tell them apart.
+bool IsDiscoveryRow(const QTreeWidgetItem* row) {
+    return row->data(0, Qt::UserRole).toInt() >= 100;
+}
+
 } // namespace
 
 class TestSelectDeviceDialog : public QObject {
@@ -48,32 +56,81 @@ class TestSelectDeviceDialog : public QObject {
     TDeviceSnapshot snapshot;
     bool anyDevice = false;
 
-    QTreeWidgetItem* Row(std::uint32_t serial) {
-        for (int i = 0; i < dialog->DeviceList->topLevelItemCount(); ++i)
-            if (dialog->DeviceList->topLevelItem(i)->text(1) == QString::number(serial))
-                return dialog->DeviceList->topLevelItem(i);
+    template <class T = QWidget> T* Child(const char* name) const {
+        T* child = dialog->findChild<T*>(QLatin1String(name));
+        if (!child)
+            qFatal("no control %s", name);
+        return child;
+    }
+    QTreeWidget* List() const { return Child<QTreeWidget>("DeviceList"); }
+    int Page() const { return Child<QTabWidget>("Wiz")->currentIndex(); }
+    bool Refreshing() const { return Child<QTimer>("FindDevicesTimer")->isActive(); }
+
+    // The row of a serial number: its channel row, or its discovery row.
+    QTreeWidgetItem* Row(std::uint32_t serial, bool discovery = false) const {
+        QTreeWidget* list = List();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = list->topLevelItem(i);
+            if (row->text(1) == QString::number(serial) && IsDiscoveryRow(row) == discovery)
+                return row;
+        }
         return nullptr;
     }
 
-    TRow RowTexts(std::uint32_t serial) {
-        const QTreeWidgetItem* row = Row(serial);
+    TRow RowTexts(std::uint32_t serial, bool discovery = false) const {
+        const QTreeWidgetItem* row = Row(serial, discovery);
         if (!row)
             return {};
         return {row->text(0), row->text(1), row->text(2), row->text(3)};
     }
 
-    void Select(std::uint32_t serial) {
-        QTreeWidgetItem* row = Row(serial);
-        QVERIFY2(row, qPrintable(QString::number(serial)));
-        dialog->DeviceList->setCurrentItem(row);
+    void ClickRow(QTreeWidgetItem* row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        List()->scrollToItem(row);
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, modifiers,
+                          List()->visualItemRect(row).center());
     }
+
+    void Select(std::uint32_t serial, bool discovery = false) {
+        QTreeWidgetItem* row = Row(serial, discovery);
+        QVERIFY2(row, qPrintable(QString::number(serial)));
+        ClickRow(row);
+        QCOMPARE(List()->currentItem(), row);
+    }
+
+    void Click(const char* name) { QTest::mouseClick(Child(name), Qt::LeftButton); }
+    void Next() { Click("NextBtn"); }
+    // F5 lists the devices anew, as the list's own refresh does.
+    void Refresh() { QTest::keyClick(List(), Qt::Key_F5); }
 
     void Open() {
         dialog = std::make_unique<TSelectDeviceDlg>(snapshot, anyDevice);
         dialog->show(); // lists the CAN channels
     }
 
-    void Search() { QTest::mouseClick(dialog->Button1, Qt::LeftButton); }
+    void Search() { Click("Button1"); }
+
+    // Searches, chooses the free device that only discovery finds and asks
+    // for its connection.
+    void AskForLanCorvane() {
+        Open();
+        Search();
+        Select(LanCorvane, true);
+        Next();
+        QCOMPARE(Page(), 0);
+        QVERIFY(Child("LabelConnectDevice")->isVisible());
+        QVERIFY(home->Device(LanCorvane).ConnectRequest);
+    }
+
+    QMenu* RightClickList() {
+        const QPoint at = List()->currentItem()
+                              ? List()->visualItemRect(List()->currentItem()).center()
+                              : QPoint(5, 5);
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at,
+                                     List()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(List()->viewport(), &rightClick);
+        auto* menu = Child<QMenu>("PopupMenu1");
+        return QTest::qWaitFor([&] { return menu->isVisible(); }, 1000) ? menu : nullptr;
+    }
 
 private slots:
     void initTestCase() {
@@ -106,8 +163,8 @@ private slots:
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Select Device"));
         // One row per device, however many channels it has.
         int rows10001 = 0;
-        for (int i = 0; i < dialog->DeviceList->topLevelItemCount(); ++i)
-            rows10001 += dialog->DeviceList->topLevelItem(i)->text(1) == QStringLiteral("10001");
+        for (int i = 0; i < List()->topLevelItemCount(); ++i)
+            rows10001 += List()->topLevelItem(i)->text(1) == QStringLiteral("10001");
         QCOMPARE(rows10001, 1);
         const TRow usb = RowTexts(UsbCorvanePlus);
         QCOMPARE(usb.device, QStringLiteral("Norvel Corvane Plus"));
@@ -118,15 +175,14 @@ private slots:
         QVERIFY(!remote.location.isEmpty());
         QVERIFY(!remote.location.startsWith(QStringLiteral("USB")));
         QVERIFY(Row(UnlistedProduct) == nullptr);
-        QVERIFY(Row(LanCorvane) == nullptr); // no discovery on a plain show
+        QVERIFY(Row(LanCorvane, true) == nullptr); // no discovery on a plain show
         // The first row is selected and the list stops refreshing itself.
-        QCOMPARE(dialog->DeviceList->selectedItems().size(), 1);
-        QCOMPARE(dialog->DeviceList->indexOfTopLevelItem(dialog->DeviceList->selectedItems()[0]),
-                 0);
-        QVERIFY(dialog->NextBtn->isEnabled());
-        QVERIFY(!dialog->FindDevicesTimer->isActive());
-        QVERIFY(!dialog->BackBtn->isEnabled());
-        QCOMPARE(dialog->NextBtn->text(), QStringLiteral("&Next >"));
+        QCOMPARE(List()->selectedItems().size(), 1);
+        QCOMPARE(List()->indexOfTopLevelItem(List()->selectedItems()[0]), 0);
+        QVERIFY(Child("NextBtn")->isEnabled());
+        QVERIFY(!Refreshing());
+        QVERIFY(!Child("BackBtn")->isEnabled());
+        QCOMPARE(Child<QPushButton>("NextBtn")->text(), QStringLiteral("&Next >"));
     }
 
     void anyDeviceListsTheMakersOtherProducts() {
@@ -141,14 +197,14 @@ private slots:
                 device.Plugged = false;
         });
         Open();
-        QCOMPARE(dialog->DeviceList->topLevelItemCount(), 0);
-        QVERIFY(dialog->FindDevicesTimer->isActive());
-        QVERIFY(!dialog->NextBtn->isEnabled());
+        QCOMPARE(List()->topLevelItemCount(), 0);
+        QVERIFY(Refreshing());
+        QVERIFY(!Child("NextBtn")->isEnabled());
         home->ChangeDevice(UsbWithPassword, [](Devsim::TDevice& device) { device.Plugged = true; });
-        dialog->FindDevicesTimerTimer();
-        QCOMPARE(dialog->DeviceList->topLevelItemCount(), 1);
-        QCOMPARE(dialog->DeviceList->selectedItems().size(), 1);
-        QVERIFY(!dialog->FindDevicesTimer->isActive());
+        Refresh();
+        QCOMPARE(List()->topLevelItemCount(), 1);
+        QCOMPARE(List()->selectedItems().size(), 1);
+        QVERIFY(!Refreshing());
     }
 
     void pluggingWithTheControlToolRefreshesTheList() {
@@ -169,60 +225,61 @@ private slots:
     void searchAddsDiscoveryRows() {
         Open();
         Search();
-        const TRow lan = RowTexts(LanCorvane);
+        const TRow lan = RowTexts(LanCorvane, true);
         QCOMPARE(lan.status, QStringLiteral("Free"));
         QVERIFY(!lan.location.isEmpty());
         QVERIFY(snapshot.RemoteDeviceCount > 0);
         // Discovery rows come first, channel rows after them.
-        QVERIFY(!TSelectDeviceDlg::IsChannelRow(dialog->DeviceList->topLevelItem(0)));
-        QVERIFY(TSelectDeviceDlg::IsChannelRow(Row(UsbWithPassword)));
+        QVERIFY(IsDiscoveryRow(List()->topLevelItem(0)));
+        QVERIFY(Row(UsbWithPassword) != nullptr);
         // A device both on USB and on the LAN keeps its channel row only.
         QCOMPARE(RowTexts(UsbCorvanePlus).location, QStringLiteral("USB port 1"));
+        QVERIFY(Row(UsbCorvanePlus, true) == nullptr);
     }
 
     void connectRequestReplacesTheDiscoveryRow() {
-        Open();
-        Search();
-        Select(LanCorvane);
-        QVERIFY(!TSelectDeviceDlg::IsChannelRow(Row(LanCorvane)));
-        QTest::mouseClick(dialog->NextBtn, Qt::LeftButton);
-        QCOMPARE(dialog->Wiz->currentIndex(), 0);
-        QVERIFY(dialog->LabelConnectDevice->isVisible());
-        QCOMPARE(dialog->PendingSerial, std::int32_t(LanCorvane));
+        AskForLanCorvane();
         QVERIFY(snapshot.FindRemoteDevice(LanCorvane)->ConnectRequest() == 1);
-        QVERIFY(home->Device(LanCorvane).ConnectRequest);
         QCOMPARE(snapshot.SavedConnectRequest, 0);
+        // While it is awaited, Next waits with it.
+        Next();
+        QCOMPARE(Page(), 0);
+        QVERIFY(dialog->isVisible());
         // The next refresh finds the channel, lists it in the row's place and
         // runs Next on it: the device wants no password.
-        dialog->FindDevicesTimerTimer();
+        Refresh();
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
-        QCOMPARE(dialog->PendingSerial, 0);
+        QVERIFY(!Child("LabelConnectDevice")->isVisible());
+        QVERIFY(Row(LanCorvane, true) == nullptr);
         QCOMPARE(RowTexts(LanCorvane).status, QStringLiteral("Connected"));
         QVERIFY(RowTexts(LanCorvane).device.endsWith(QStringLiteral(" (Remote)")));
         TVelm device;
         QVERIFY(dialog->GetSelectedDevice(device));
         QCOMPARE(device.SerialNumber, std::int32_t(LanCorvane));
         QCOMPARE(int(device.IsRemote), 1);
+        // The connection stays for the device operations.
+        QVERIFY(home->Device(LanCorvane).ConnectRequest);
     }
 
     void awaitedConnectionGivesUpAfterTwentySeconds() {
         Platform::TVirtualClock clock;
         Platform::SetClock(&clock);
+        clock.Sleep(1000); // the request's start is no zero tick
         home->ChangeDevice(LanCorvane, [](Devsim::TDevice& device) {
             device.Timing[Devsim::TIME_CONNECT] = 3600000; // not within this test
         });
-        Open();
-        Search();
-        Select(LanCorvane);
-        dialog->RunNextStep();
-        dialog->FindDevicesTimerTimer();
-        QCOMPARE(dialog->PendingSerial, std::int32_t(LanCorvane));
+        AskForLanCorvane();
+        Refresh();
+        QVERIFY(Refreshing());
+        clock.Sleep(20000);
+        Refresh();
         QVERIFY(boxes->Shown().isEmpty());
-        clock.Sleep(20001);
-        dialog->FindDevicesTimerTimer();
-        QCOMPARE(dialog->PendingSerial, -1);
-        QVERIFY(!dialog->LabelConnectDevice->isVisible());
+        QVERIFY(Child("LabelConnectDevice")->isVisible());
+        clock.Sleep(1);
+        Refresh();
+        QVERIFY(!Child("LabelConnectDevice")->isVisible());
+        QVERIFY(!Refreshing());
         const auto shown = boxes->TakeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text,
@@ -230,31 +287,59 @@ private slots:
                      .arg(QString::fromStdString(home->Device(LanCorvane).EffectiveDeviceName()))
                      .arg(LanCorvane));
         QCOMPARE(snapshot.ConnectStartTick, std::uint64_t(0));
-        // Closing withdraws nothing more: the request was the program's own.
-        dialog->reject();
+        // Given up, the list keeps its selection across refreshes again.
+        Select(NetworkTessel);
+        Refresh();
+        QCOMPARE(List()->currentItem(), Row(NetworkTessel));
+        QVERIFY(List()->currentItem()->isSelected());
+    }
+
+    // Cancel withdraws a request still awaited, the device had none before;
+    // one given up is left as it is.
+    void closingWithdrawsAnAwaitedRequest_data() {
+        QTest::addColumn<bool>("givenUp");
+        QTest::newRow("awaited") << false;
+        QTest::newRow("given up") << true;
+    }
+    void closingWithdrawsAnAwaitedRequest() {
+        QFETCH(bool, givenUp);
+        Platform::TVirtualClock clock;
+        Platform::SetClock(&clock);
+        home->ChangeDevice(LanCorvane, [](Devsim::TDevice& device) {
+            device.Timing[Devsim::TIME_CONNECT] = 3600000;
+        });
+        AskForLanCorvane();
+        if (givenUp) {
+            clock.Sleep(20001);
+            Refresh();
+            QCOMPARE(boxes->TakeShown().size(), 1);
+        }
+        Click("CancelBtn");
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(home->Device(LanCorvane).ConnectRequest, givenUp);
     }
 
     void discoveryRowInUseDoesNothing() {
         home->ChangeDevice(LanCorvane, [](Devsim::TDevice& device) { device.Network->Usage = 2; });
         Open();
         Search();
-        QCOMPARE(RowTexts(LanCorvane).status, QStringLiteral("In Use"));
-        Select(LanCorvane);
-        dialog->RunNextStep();
+        QCOMPARE(RowTexts(LanCorvane, true).status, QStringLiteral("In Use"));
+        Select(LanCorvane, true);
+        Next();
         QVERIFY(boxes->Shown().isEmpty());
-        QCOMPARE(dialog->PendingSerial, -1);
-        QVERIFY(!dialog->LabelConnectDevice->isVisible());
-        QCOMPARE(dialog->Wiz->currentIndex(), 0);
+        QVERIFY(!Child("LabelConnectDevice")->isVisible());
+        QVERIFY(!home->Device(LanCorvane).ConnectRequest);
+        QCOMPARE(Page(), 0);
     }
 
     void deviceWithoutPasswordClosesAtOnce() {
         Open();
         Select(UsbCorvanePlus);
-        dialog->EditPassword->setText(QStringLiteral("left over"));
-        QTest::mouseClick(dialog->NextBtn, Qt::LeftButton);
+        Child<QLineEdit>("EditPassword")->setText(QStringLiteral("left over"));
+        Next();
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
-        QVERIFY(dialog->EditPassword->text().isEmpty());
+        QVERIFY(Child<QLineEdit>("EditPassword")->text().isEmpty());
         TVelm device;
         QVERIFY(dialog->GetSelectedDevice(device));
         QCOMPARE(device.SerialNumber, std::int32_t(UsbCorvanePlus));
@@ -268,17 +353,17 @@ private slots:
     void deviceWithPasswordAsksForIt() {
         Open();
         Select(UsbWithPassword);
-        QTest::mouseClick(dialog->NextBtn, Qt::LeftButton);
+        Next();
         QVERIFY(dialog->isVisible());
-        QCOMPARE(dialog->Wiz->currentWidget(), dialog->LoginSheet);
-        QCOMPARE(dialog->LabelEnterPwd->text(),
+        QCOMPARE(Page(), 1);
+        QCOMPARE(Child<QLabel>("LabelEnterPwd")->text(),
                  QStringLiteral("Enter Password For Device with S/N %1").arg(UsbWithPassword));
-        QCOMPARE(dialog->NextBtn->text(), QStringLiteral("&Finish"));
+        QCOMPARE(Child<QPushButton>("NextBtn")->text(), QStringLiteral("&Finish"));
         QVERIFY(boxes->Shown().isEmpty());
-        QTest::keyClicks(dialog->EditPassword, QStringLiteral("Caf"));
-        dialog->EditPassword->insert(
-            QStringLiteral("é-Ø")); // keys beyond ASCII cannot be typed here
-        QTest::mouseClick(dialog->NextBtn, Qt::LeftButton);
+        auto* password = Child<QLineEdit>("EditPassword");
+        QTest::keyClicks(password, QStringLiteral("Caf"));
+        password->insert(QStringLiteral("é-Ø")); // keys beyond ASCII cannot be typed here
+        Next();
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
         TVelm device;
@@ -297,24 +382,25 @@ private slots:
         QFETCH(bool, replaced);
         Open();
         Select(UsbWithPassword);
-        dialog->RunNextStep();
+        Next();
         const QString typed(length, QLatin1Char('k'));
-        dialog->EditPassword->setText(typed);
+        auto* password = Child<QLineEdit>("EditPassword");
+        QTest::keyClicks(password, typed);
         TVelm device;
         QVERIFY(dialog->GetSelectedDevice(device));
         QCOMPARE(device.Password, replaced ? QStringLiteral("zeroVovu") : typed);
-        QCOMPARE(dialog->EditPassword->text(), device.Password);
+        QCOMPARE(password->text(), device.Password);
     }
 
     void backFromTheLoginPage() {
         Open();
         Select(UsbWithPassword);
-        dialog->RunNextStep();
-        QCOMPARE(dialog->Wiz->currentWidget(), dialog->LoginSheet);
-        QTest::mouseClick(dialog->BackBtn, Qt::LeftButton);
-        QCOMPARE(dialog->Wiz->currentWidget(), dialog->DeviceSheet);
-        QVERIFY(dialog->NextBtn->isEnabled());
-        QCOMPARE(dialog->NextBtn->text(), QStringLiteral("&Next >"));
+        Next();
+        QCOMPARE(Page(), 1);
+        Click("BackBtn");
+        QCOMPARE(Page(), 0);
+        QVERIFY(Child("NextBtn")->isEnabled());
+        QCOMPARE(Child<QPushButton>("NextBtn")->text(), QStringLiteral("&Next >"));
     }
 
     void hallgardLink3_data() {
@@ -339,16 +425,17 @@ private slots:
         Open();
         if (search)
             Search();
-        Select(serial);
-        QCOMPARE(TSelectDeviceDlg::IsChannelRow(Row(serial)), !search);
-        dialog->RunNextStep();
+        Select(serial, search);
+        Next();
         const auto shown = boxes->TakeShown();
         if (refused) {
             QCOMPARE(shown.size(), 1);
             QCOMPARE(shown[0].text,
                      QStringLiteral("Hallgard Link3 is not allowed to set parameters remotely"));
-            QCOMPARE(dialog->Wiz->currentIndex(), 0);
-            QCOMPARE(dialog->PendingSerial, -1);
+            QCOMPARE(Page(), 0);
+            QVERIFY(!Child("LabelConnectDevice")->isVisible());
+            if (search)
+                QVERIFY(!home->Device(serial).ConnectRequest);
         } else {
             QVERIFY(shown.isEmpty());
             QCOMPARE(dialog->result(), int(QDialog::Accepted));
@@ -369,41 +456,52 @@ private slots:
         Select(UsbHallgard);
         // Gone before the probe: its channel no longer exists.
         home->ChangeDevice(UsbHallgard, [](Devsim::TDevice& device) { device.Plugged = false; });
-        dialog->RunNextStep();
+        Next();
         const auto shown = boxes->TakeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY(
             shown[0].text.startsWith(QStringLiteral("Device communication failure. Error Code ")));
-        QCOMPARE(dialog->Wiz->currentIndex(), 0);
+        QCOMPARE(Page(), 0);
         QVERIFY(dialog->isVisible());
     }
 
     void locateHardwareFlashesTheLeds() {
         Open();
         Select(UsbCorvanePlus);
-        dialog->PopupMenu1Popup();
-        QVERIFY(dialog->MenuLocateHardware->isEnabled());
+        QMenu* menu = RightClickList();
+        QVERIFY(menu);
+        QAction* locate = menu->actions().first();
+        QCOMPARE(locate->text(), QStringLiteral("Locate Hardware (Flash LEDs)"));
+        QVERIFY(locate->isEnabled());
         Platform::TVirtualClock clock;
         Platform::SetClock(&clock);
-        dialog->LocateHardwareFlashLEDs();
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                          menu->actionGeometry(locate).center());
         QCOMPARE(clock.TickCount(), std::uint64_t(10 * 300));
         const auto flashes = home->Device(UsbCorvanePlus).Flashes;
         QCOMPARE(int(flashes.size()), 10);
         QCOMPARE(flashes.front().Action, 0);
         QCOMPARE(flashes.back().Action, 1);
-        dialog->DeviceList->clearSelection();
-        dialog->PopupMenu1Popup();
-        QVERIFY(!dialog->MenuLocateHardware->isEnabled());
+        // With no row selected there is nothing to locate.
+        ClickRow(List()->currentItem(), Qt::ControlModifier);
+        QVERIFY(List()->selectedItems().isEmpty());
+        menu = RightClickList();
+        QVERIFY(menu);
+        QVERIFY(!menu->actions().first()->isEnabled());
     }
 
     void hostNameSearch() {
         Open();
-        dialog->EditHostname->setText(QStringLiteral("localhost"));
-        Search();
-        QCOMPARE(dialog->EditHostname->text(), QStringLiteral("localhost 127.0.0.1"));
+        auto* host = Child<QLineEdit>("EditHostname");
+        QTest::keyClicks(host, QStringLiteral("localhost"));
+        // Enter searches, as the button beside does; it does not press Next.
+        QTest::keyClick(host, Qt::Key_Return);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(host->text(), QStringLiteral("localhost 127.0.0.1"));
+        QVERIFY(snapshot.RemoteDeviceCount > 0);
         // Searching again with the box left so does not resolve.
         Search();
-        QCOMPARE(dialog->EditHostname->text(), QStringLiteral("localhost 127.0.0.1 not found"));
+        QCOMPARE(host->text(), QStringLiteral("localhost 127.0.0.1 not found"));
     }
 };
 
