@@ -41,10 +41,8 @@ struct TTarget {
     QString Outcome() const { return Refused ? QStringLiteral("refused: ") + Problem : Problem; }
 };
 
-// Asks the LAN which devices stand on it, into the snapshot. The channels
-// of the devices are DeviceChannels (device/channel_facts.h): a device that
-// the rules refuse is still attached, and is reported with the reason, not
-// as missing.
+// Asks the LAN which devices stand on it, into the snapshot, which keeps the
+// first TDeviceSnapshot::MaxRemoteDevices of them.
 void DiscoverDevices(TDeviceSnapshot& snapshot);
 
 // Finds the devices: on their CAN channels (with the selection's rules), and

@@ -268,18 +268,15 @@ void TSelectDeviceDlg::ChooseReturningDevice() {
         return;
     // The device by its serial number, on whatever channel it has now; when
     // it is gone the user chooses on the device page.
-    for (int index = 0; index < DeviceList->topLevelItemCount(); ++index) {
-        QTreeWidgetItem* row = DeviceList->topLevelItem(index);
-        if (!IsChannelRow(row) || RowSerial(row) != serial)
-            continue;
-        DeviceList->setCurrentItem(row);
-        RunNextStep();
-        if (!FClosed && Wiz->currentWidget() == LoginSheet) {
-            EditPassword->setText(password);
-            EditPassword->selectAll();
-            EditPassword->setFocus();
-        }
+    QTreeWidgetItem* row = FindChannelRow(std::uint32_t(serial));
+    if (!row)
         return;
+    DeviceList->setCurrentItem(row);
+    RunNextStep();
+    if (!FClosed && Wiz->currentWidget() == LoginSheet) {
+        EditPassword->setText(password);
+        EditPassword->selectAll();
+        EditPassword->setFocus();
     }
 }
 
