@@ -118,7 +118,7 @@ TMainForm::TMainForm(const QStringList& arguments, TDeviceSnapshot& snapshot, QW
     connect(NetworkPage, &TNetworkPage::ConfigChange, this, &TMainForm::ConfigChange);
     connect(AccessibilityPage, &TAccessibilityPage::ConfigChange, this, &TMainForm::ConfigChange);
     connect(SettingsPage, &TSettingsPage::ConfigChange, this, &TMainForm::ConfigChange);
-    AccessibilityPage->DevicePassword = &FService.Device().Password;
+    AccessibilityPage->SetDevicePassword(&FService.Device().Password);
     connect(ButtonOK, &QPushButton::clicked, this, &TMainForm::ButtonOKClick);
     connect(TimerLiveInfo, &QTimer::timeout, this, &TMainForm::TimerLiveInfoTimer);
     connect(TimerReconnect, &QTimer::timeout, this, &TMainForm::TimerReconnectTimer);
@@ -126,8 +126,7 @@ TMainForm::TMainForm(const QStringList& arguments, TDeviceSnapshot& snapshot, QW
     connect(ApplyBtn, &QPushButton::clicked, this, &TMainForm::ApplyBtnClick);
     connect(ConfigurePage, &TConfigurePage::BrowseNetworksRequested, this,
             &TMainForm::ButtonBrowseNetworksClick);
-    connect(SecurityPage, &TSecurityPage::PassphraseRequested, this,
-            [this] { BitBtnEnterPassphraseForKeysClick(EditorPages()); });
+    ConnectKeyGeneration(EditorPages());
     connect(SettingsPage, &TSettingsPage::FactoryResetRequested, this,
             &TMainForm::ButtonResetClick);
     connect(ReviewChangesBtn, &QPushButton::clicked, this, &TMainForm::ReviewChangesBtnClick);

@@ -116,8 +116,8 @@ void TAccessibilityPage::EncryptTrafficCheck() {
 }
 
 void TAccessibilityPage::RadioButtonProtectPwdClick(QObject* Sender) {
-    if (RadioButtonNoPassword->isChecked() && DevicePassword)
-        DevicePassword->clear();
+    if (RadioButtonNoPassword->isChecked() && FDevicePassword)
+        FDevicePassword->clear();
     BitBtnChangePwd->setEnabled(RadioButtonProtectPwd->isChecked());
     emit ConfigChange(Sender);
 }
@@ -125,8 +125,8 @@ void TAccessibilityPage::RadioButtonProtectPwdClick(QObject* Sender) {
 void TAccessibilityPage::BitBtnChangePwdClick() {
     {
         TFormChangePwd dialog(this);
-        if (ExecDialog(&dialog) == QDialog::Accepted && DevicePassword)
-            *DevicePassword = dialog.NewPassword();
+        if (ExecDialog(&dialog) == QDialog::Accepted && FDevicePassword)
+            *FDevicePassword = dialog.NewPassword();
     }
     emit ConfigChange(BitBtnChangePwd);
 }

@@ -32,8 +32,9 @@ public:
     QRadioButton* RadioButtonProtectPwd;
     QPushButton* BitBtnChangePwd;
 
-    // The device password this page clears or replaces: the chosen device's.
-    QString* DevicePassword = nullptr;
+    // The device password this page clears or replaces: the chosen device's,
+    // which outlives the page.
+    void SetDevicePassword(QString* password) { FDevicePassword = password; }
 
     // 1 public, 2 protected, 3 private.
     int AccessLevel() const;
@@ -43,11 +44,14 @@ public:
     // CAN traffic.
     void SetCanEncryptionShown(bool shown);
 
+signals:
+    void ConfigChange(QObject* Sender);
+
+private:
     void RBPrivateToggle(QObject* Sender);
     void EncryptTrafficCheck();
     void RadioButtonProtectPwdClick(QObject* Sender);
     void BitBtnChangePwdClick();
 
-signals:
-    void ConfigChange(QObject* Sender);
+    QString* FDevicePassword = nullptr;
 };

@@ -18,9 +18,10 @@ public:
 
     QString NewPassword() const;
 
+    void accept() override;
+
+private:
     // Whether the dialog may close with OK: the two entries match and the
     // password is short enough; says what is wrong otherwise.
     bool FormCloseQuery();
-
-    void accept() override;
 };

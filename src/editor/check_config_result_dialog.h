@@ -21,7 +21,6 @@ public:
     // Keeps a copy of the lines and shows them, joined by line breaks, as one
     // HTML document.
     void SetMessages(const QStringList& messages);
-    QStringList Messages() const { return FMessages; }
 
     QTextBrowser* HTMLViewer1;
     QPushButton* CloseBtn;
@@ -30,6 +29,10 @@ public:
     QAction* Copytoclipboard1;
     QAction* Selectall1;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     // True when the key was handled.
     bool HTMLViewer1KeyDown(QKeyEvent* event);
     void PopupMenu1Popup();
@@ -37,9 +40,5 @@ public:
     void Selectall1Click();
     void HelpBtnClick();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     QStringList FMessages;
 };

@@ -30,10 +30,6 @@ public:
     // The selected channel number, 0 when none is.
     int SelectedChannel() const;
 
-    void RegDomainComboBoxChange();
-    void CheckBoxSearchAllChannelsClick();
-    void OpModeComboBoxChange();
-
     QGroupBox* GroupBoxConfigurationSettings;
     QLineEdit* SSIDEdit;
     QComboBox* OpModeComboBox;
@@ -50,4 +46,9 @@ signals:
     void ConfigChange(QObject* Sender);
     // "Browse Networks..." was pressed.
     void BrowseNetworksRequested();
+
+private:
+    void RegDomainComboBoxChange();
+    void CheckBoxSearchAllChannelsClick();
+    void OpModeComboBoxChange();
 };

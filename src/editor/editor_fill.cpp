@@ -56,7 +56,7 @@ void FillKeys(const TEditorPages& pages, const TrevAviXML& reader, const TFillSo
             edit->clear();
         return;
     }
-    security->KeyPlaceholder = false;
+    security->ClearKeyPlaceholder();
     switch (security->SelectedEncryptionCode()) {
     case EncryptionMode::Wep64:
         for (int index = 0; index < 4; ++index)
@@ -157,11 +157,10 @@ TFillResult FillEditor(const TEditorPages& pages, const TFillSource& source) {
 
     if (reader.GetAddressType() == 2) {
         network->RBSTatic->setChecked(true);
-        network->RBIPClick(network->RBSTatic);
     } else {
         network->RBDHCP->setChecked(true);
-        network->RBIPClick(network->RBDHCP);
     }
+    network->FollowAddressMode();
     if (!reader.GetDeviceIpAddr().isEmpty()) {
         network->IPEdit->SetText(reader.GetDeviceIpAddr());
     } else {
@@ -210,20 +209,20 @@ TFillResult FillEditor(const TEditorPages& pages, const TFillSource& source) {
     else
         access->RadioButtonNoPassword->setChecked(true);
 
-    security->EncrypComboBoxChange();
+    security->FollowSelectedMode();
     own.FreeDocument();
     return result;
 }
 
 void ShowFileSecrets(const TEditorPages& pages, const TEditorSettings& settings) {
     TSecurityPage* security = pages.Security;
-    security->PendingPassphrase = settings.PendingPassphrase;
+    security->SetPendingPassphrase(settings.PendingPassphrase);
     if (!settings.KeyPlaceholder && settings.PendingPassphrase.isEmpty()) {
         const auto edits = security->KeyEdits();
         for (size_t index = 0; index < edits.size(); ++index)
             if (!settings.Keys[index].isEmpty())
                 security->ShowKey(edits[index], settings.Keys[index], true);
-        security->KeyPlaceholder = false;
+        security->ClearKeyPlaceholder();
     }
     pages.Accessibility->EditConnectionPwd->setText(settings.ConnectionPassword);
     if (settings.EncryptTraffic)
@@ -286,8 +285,8 @@ TEditorSettings GatherSettings(const TEditorPages& pages, const QString& profile
         security->ComboBoxGroupEnc->currentIndex() == 1 ? CD::Cipher::Aes : CD::Cipher::Tkip;
     s.PairwiseCipher =
         security->ComboBoxPairwiseEnc->currentIndex() == 1 ? CD::Cipher::Aes : CD::Cipher::Tkip;
-    s.KeyPlaceholder = security->KeyPlaceholder;
-    s.PendingPassphrase = security->PendingPassphrase;
+    s.KeyPlaceholder = security->KeyPlaceholder();
+    s.PendingPassphrase = security->PendingPassphrase();
 
     s.AccessLevel = access->AccessLevel();
     s.ConnectionPassword = access->EditConnectionPwd->text();

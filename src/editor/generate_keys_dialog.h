@@ -31,13 +31,6 @@ public:
 
     QString GetPassphrase() const;
 
-    void FormShow();
-    void CBShowClearTextClick();
-    void Passphrase1Change();
-    // Whether the dialog may close with OK; says what is wrong otherwise.
-    bool FormCloseQuery();
-    void FormClose();
-
     // Cancel is never refused; OK only when the close query agrees.
     void accept() override;
     void done(int result) override;
@@ -46,5 +39,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void FormShow();
+    void CBShowClearTextClick();
+    void Passphrase1Change();
+    // Whether the dialog may close with OK; says what is wrong otherwise.
+    bool FormCloseQuery();
+    void FormClose();
+
     void SetPassphrasesMasked(bool masked);
 };

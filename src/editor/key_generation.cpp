@@ -56,8 +56,7 @@ QString GenerateWpaKey(const QByteArray& passphrase, const QByteArray& ssid) {
     return KeyText(key);
 }
 
-} // namespace
-
+// The Security page's "Passphrase..." button.
 void BitBtnEnterPassphraseForKeysClick(const TEditorPages& pages) {
     TSecurityPage& security = *pages.Security;
     QLineEdit* ssidEdit = pages.Configure->SSIDEdit;
@@ -67,11 +66,11 @@ void BitBtnEnterPassphraseForKeysClick(const TEditorPages& pages) {
         TGenerateKeysDlg dialog(security.window());
         dialog.SSIDText = ssidEdit->text();
         if (ExecDialog(&dialog) == QDialog::Accepted) {
-            security.KeyPlaceholder = false;
+            security.ClearKeyPlaceholder();
             ssidEdit->setText(dialog.SSIDText);
-            security.PendingPassphrase = dialog.GetPassphrase();
+            security.SetPendingPassphrase(dialog.GetPassphrase());
             // The dialog refused texts that ISO-8859-1 cannot carry.
-            const QByteArray passphrase = ToDeviceText(security.PendingPassphrase);
+            const QByteArray passphrase = ToDeviceText(security.PendingPassphrase());
             if (dialog.CBWep->isChecked())
                 GenerateWepKeys(passphrase, security);
             const QByteArray ssid = ToDeviceText(ssidEdit->text());
@@ -82,5 +81,12 @@ void BitBtnEnterPassphraseForKeysClick(const TEditorPages& pages) {
         }
     }
     // Cancelled or not, placeholders still standing now count as typed keys.
-    security.KeyPlaceholder = false;
+    security.ClearKeyPlaceholder();
+}
+
+} // namespace
+
+void ConnectKeyGeneration(const TEditorPages& pages) {
+    QObject::connect(pages.Security, &TSecurityPage::PassphraseRequested, pages.Security,
+                     [pages] { BitBtnEnterPassphraseForKeysClick(pages); });
 }

@@ -119,6 +119,10 @@ void TNetworkPage::RBIPClick(QObject* Sender) {
     emit ConfigChange(Sender);
 }
 
+void TNetworkPage::FollowAddressMode() {
+    RBIPClick(RBSTatic->isChecked() ? RBSTatic : RBDHCP);
+}
+
 void TNetworkPage::ResetToDefaults() {
     MTUEdit->setText(QStringLiteral("1492"));
     RBIPClick(RBDHCP);

@@ -30,8 +30,9 @@ public:
     QLineEdit* MTUEdit;
     QLineEdit* IpPortNumber;
 
-    // Static addresses are in use: the three address edits take them.
-    void RBIPClick(QObject* Sender);
+    // Enables the address controls as the checked address mode wants them,
+    // as choosing the mode does: after the editor was filled.
+    void FollowAddressMode();
     // The defaults a new connection starts from: MTU 1492, the address
     // controls as DHCP wants them.
     void ResetToDefaults();
@@ -40,4 +41,8 @@ public:
 
 signals:
     void ConfigChange(QObject* Sender);
+
+private:
+    // Static addresses are in use: the three address edits take them.
+    void RBIPClick(QObject* Sender);
 };

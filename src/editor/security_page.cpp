@@ -172,7 +172,7 @@ void TSecurityPage::ShowKey(QLineEdit* edit, const QString& key, bool defaultsIn
     QString text = key;
     if (text.isEmpty() && !defaultsInUse) {
         text = KeyPlaceholderText;
-        KeyPlaceholder = true;
+        FKeyPlaceholder = true;
     }
     edit->setText(text);
     SetGrey(edit, true);
@@ -215,11 +215,11 @@ void TSecurityPage::EncrypComboBoxChange() {
 }
 
 void TSecurityPage::KeyEditClick(QLineEdit* Sender) {
-    if (!KeyPlaceholder)
+    if (!FKeyPlaceholder)
         return;
     Sender->clear();
     SetGrey(Sender, false);
-    KeyPlaceholder = false;
+    FKeyPlaceholder = false;
 }
 
 void TSecurityPage::KeyEditExit(QLineEdit* Sender) {
@@ -228,7 +228,7 @@ void TSecurityPage::KeyEditExit(QLineEdit* Sender) {
     // An emptied key stands for the key the device keeps.
     Sender->setText(KeyPlaceholderText);
     SetGrey(Sender, true);
-    KeyPlaceholder = true;
+    FKeyPlaceholder = true;
 }
 
 void TSecurityPage::RadioButtonKeyChange(QRadioButton* Sender) {
@@ -257,7 +257,7 @@ bool TSecurityPage::eventFilter(QObject* watched, QEvent* event) {
                              static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
         // Typing into the placeholder from the keyboard starts a new key, as a
         // click into it does.
-        const bool typed = event->type() == QEvent::KeyPress && KeyPlaceholder &&
+        const bool typed = event->type() == QEvent::KeyPress && FKeyPlaceholder &&
                            EditsText(*static_cast<QKeyEvent*>(event));
         if (clicked || typed)
             KeyEditClick(edit);

@@ -51,9 +51,14 @@ public:
     std::array<QLineEdit*, 6> KeyEdits() const;
 
     // True while key edits stand for keys that the device keeps.
-    bool KeyPlaceholder = false;
-    // Set by the key generation; the document then carries it instead of keys.
-    QString PendingPassphrase;
+    bool KeyPlaceholder() const { return FKeyPlaceholder; }
+    // The keys shown from here on count as the user's, placeholders included:
+    // before the editor is filled, and whenever the key generation closes.
+    void ClearKeyPlaceholder() { FKeyPlaceholder = false; }
+    // Set by the key generation (and by settings taken from a file); the
+    // document then carries it instead of keys. Nothing clears it.
+    const QString& PendingPassphrase() const { return FPendingPassphrase; }
+    void SetPendingPassphrase(const QString& passphrase) { FPendingPassphrase = passphrase; }
 
     // Replaces the encryption list's items by the modes, each carrying its
     // code, and selects "WPA2-PSK".
@@ -74,11 +79,9 @@ public:
     // Puts a key the configuration gave into an edit, in grey; an empty one
     // becomes the placeholder unless defaults are shown.
     void ShowKey(QLineEdit* edit, const QString& key, bool defaultsInUse);
-
-    void EncrypComboBoxChange();
-    void KeyEditClick(QLineEdit* Sender);
-    void KeyEditExit(QLineEdit* Sender);
-    void RadioButtonKeyChange(QRadioButton* Sender);
+    // Enables the controls that the selected mode uses, as choosing the mode
+    // does: after the editor was filled or a scanned network adopted.
+    void FollowSelectedMode() { EncrypComboBoxChange(); }
 
 signals:
     void ConfigChange(QObject* Sender);
@@ -89,5 +92,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void EncrypComboBoxChange();
+    void KeyEditClick(QLineEdit* Sender);
+    void KeyEditExit(QLineEdit* Sender);
+    void RadioButtonKeyChange(QRadioButton* Sender);
+
     void SetGrey(QLineEdit* edit, bool grey);
+
+    bool FKeyPlaceholder = false;
+    QString FPendingPassphrase;
 };

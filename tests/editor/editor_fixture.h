@@ -2,11 +2,13 @@
 
 // The editor's five pages as the main window holds them, without the window:
 // every change they report sets the flag that the window's ConfigChange
-// sets, and the Accessibility page changes a device password of its own.
+// sets, the Accessibility page changes a device password of its own, and the
+// Security page's "Passphrase..." button generates keys as in the window.
 
 #include "editor/accessibility_page.h"
 #include "editor/configure_page.h"
 #include "editor/editor_pages.h"
+#include "editor/key_generation.h"
 #include "editor/network_page.h"
 #include "editor/security_page.h"
 #include "editor/settings_page.h"
@@ -43,7 +45,8 @@ struct TEditor {
         QObject::connect(NetworkPage, &TNetworkPage::ConfigChange, &window, changed);
         QObject::connect(AccessibilityPage, &TAccessibilityPage::ConfigChange, &window, changed);
         QObject::connect(SettingsPage, &TSettingsPage::ConfigChange, &window, changed);
-        AccessibilityPage->DevicePassword = &Device.Password;
+        AccessibilityPage->SetDevicePassword(&Device.Password);
+        ConnectKeyGeneration(EditorPages());
     }
     TEditorPages EditorPages() const {
         return {ConfigurePage, SecurityPage, NetworkPage, AccessibilityPage, SettingsPage};

@@ -42,7 +42,6 @@ private slots:
         TCheckConfigResultDlg dialog;
         QCOMPARE(dialog.windowTitle(), "Checking Configuration...");
         dialog.SetMessages(Lines);
-        QCOMPARE(dialog.Messages(), Lines);
         auto* viewer = dialog.findChild<QTextBrowser*>("HTMLViewer1");
         QVERIFY(viewer);
         QVERIFY(viewer->isReadOnly());
@@ -50,6 +49,7 @@ private slots:
         const QString text = viewer->toPlainText();
         QVERIFY(text.contains("Configuration has ERRORS."));
         QVERIFY(text.contains("The SSID appears to be incorrect (Configuration Tab)."));
+        QVERIFY(text.endsWith("Correct the above problems and then try again."));
         QVERIFY(!text.contains("<li>"));
         // The markup is read, not shown: bold and the red colour survive.
         QVERIFY(viewer->toHtml().contains("#ff0000"));

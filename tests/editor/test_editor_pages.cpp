@@ -8,7 +8,9 @@
 #include "editor/security_page.h"
 #include "editor/settings_page.h"
 #include "editor_fixture.h"
+#include "widgets/user_input.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -56,8 +58,8 @@ private slots:
         page->ChannelComboBox->setCurrentIndex(channel - 1);
         page->CheckBoxSearchAllChannels->setChecked(false);
         form->SettingsChanged = false;
-        page->RegDomainComboBox->setCurrentIndex(page->RegDomainComboBox->findText(region));
-        emit page->RegDomainComboBox->activated(page->RegDomainComboBox->currentIndex());
+        form->show();
+        QVERIFY(UserInput::Choose(page->RegDomainComboBox, region));
         const auto shown = boxes->TakeShown();
         QCOMPARE(shown.size(), warns ? 1 : 0);
         if (warns) {
@@ -74,6 +76,7 @@ private slots:
     }
 
     void editsMarkTheSettingsChanged() {
+        form->show();
         const auto changedBy = [this](const std::function<void()>& edit) {
             form->SettingsChanged = false;
             edit();
@@ -87,8 +90,10 @@ private slots:
         QVERIFY(changedBy([this] { form->AccessibilityPage->RBPrivate->setChecked(true); }));
         // A selection made in code is no edit; the user's choice is.
         QVERIFY(!changedBy([this] { form->ConfigurePage->ChannelComboBox->setCurrentIndex(3); }));
-        QVERIFY(changedBy([this] { emit form->ConfigurePage->ChannelComboBox->activated(3); }));
-        QVERIFY(changedBy([this] { emit form->ConfigurePage->OpModeComboBox->activated(1); }));
+        QVERIFY(changedBy(
+            [this] { QVERIFY(UserInput::Choose(form->ConfigurePage->ChannelComboBox, "9")); }));
+        QVERIFY(changedBy(
+            [this] { QVERIFY(UserInput::Choose(form->ConfigurePage->OpModeComboBox, "AdHoc")); }));
     }
 
     void modeEnablesItsControls_data() {
@@ -111,8 +116,13 @@ private slots:
         QFETCH(bool, passphrase);
         TSecurityPage* page = form->SecurityPage;
         page->KeyEdit1->setText(QStringLiteral("0102030405"));
-        page->EncrypComboBox->setCurrentIndex(page->EncrypComboBox->findData(code));
-        page->EncrypComboBoxChange();
+        form->show();
+        // Every control is enabled until the first choice of a mode; choosing
+        // the mode already selected is no choice.
+        QComboBox* modes = page->EncrypComboBox;
+        const QString mode = modes->itemText(modes->findData(code));
+        QVERIFY(UserInput::Choose(modes, mode == "Open" ? "WPA-PSK" : "Open"));
+        QVERIFY(UserInput::Choose(modes, mode));
         for (QWidget* control :
              {static_cast<QWidget*>(page->KeyEdit1), static_cast<QWidget*>(page->KeyEdit4),
               static_cast<QWidget*>(page->RadioButtonKey2),
@@ -133,29 +143,43 @@ private slots:
 
     void placeholderStandsForTheDevicesKeys() {
         TSecurityPage* page = form->SecurityPage;
+        // What the document gets: no keys while the flag is set.
+        const auto placeholder = [this] {
+            return GatherSettings(form->EditorPages(), QString()).KeyPlaceholder;
+        };
         for (QLineEdit* edit : page->WepKeyEdits)
             page->ShowKey(edit, QString(), false);
-        QVERIFY(page->KeyPlaceholder);
+        QVERIFY(placeholder());
         QCOMPARE(page->KeyEdit2->text(), TSecurityPage::KeyPlaceholderText);
+        // While the window is not active, clicks move no focus.
         form->show();
         QTest::mouseClick(page->KeyEdit1, Qt::LeftButton);
         QVERIFY(page->KeyEdit1->text().isEmpty());
-        QVERIFY(!page->KeyPlaceholder);
+        QVERIFY(!placeholder());
         QTest::mouseClick(page->KeyEdit2, Qt::LeftButton);
         QCOMPARE(page->KeyEdit2->text(), TSecurityPage::KeyPlaceholderText); // flag already clear
+
         // Leaving an emptied edit restores the placeholder and the flag.
-        page->KeyEditExit(page->KeyEdit1);
+        form->window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form->window));
+        QTest::mouseClick(page->KeyEdit1, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), page->KeyEdit1);
+        QTest::keyClick(page->KeyEdit1, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != page->KeyEdit1);
         QCOMPARE(page->KeyEdit1->text(), TSecurityPage::KeyPlaceholderText);
-        QVERIFY(page->KeyPlaceholder);
+        QVERIFY(placeholder());
         // A real key keeps its text when left.
-        page->KeyEdit5->setText(QStringLiteral("abc"));
-        page->KeyEditExit(page->KeyEdit5);
-        QCOMPARE(page->KeyEdit5->text(), QStringLiteral("abc"));
+        QTest::mouseClick(page->KeyEdit1, Qt::LeftButton); // the placeholder cleared
+        QVERIFY(!placeholder());
+        QTest::keyClicks(page->KeyEdit1, QStringLiteral("abc"));
+        QTest::mouseClick(page->KeyEdit5, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), page->KeyEdit5);
+        QCOMPARE(page->KeyEdit1->text(), QStringLiteral("abc"));
+        QVERIFY(!placeholder());
         // Defaults show empty keys, no placeholder.
-        page->KeyPlaceholder = false;
         page->ShowKey(page->KeyEdit6, QString(), true);
         QVERIFY(page->KeyEdit6->text().isEmpty());
-        QVERIFY(!page->KeyPlaceholder);
+        QVERIFY(!placeholder());
     }
 
     void accessLevelAndTrafficEncryption() {
@@ -190,6 +214,7 @@ private slots:
         QVERIFY(form->Device.Password.isEmpty()); // not restored
 
         // Confirmed: the device password becomes the new one.
+        form->show();
         boxes->SetDialogHandler([](QObject* dialog) {
             auto* change = static_cast<TFormChangePwd*>(dialog);
             change->EditNewPwd1->setText(QStringLiteral("n3w"));
@@ -197,12 +222,12 @@ private slots:
             change->accept();
             return change->result();
         });
-        page->BitBtnChangePwdClick();
+        QTest::mouseClick(page->BitBtnChangePwd, Qt::LeftButton);
         QCOMPARE(form->Device.Password, QStringLiteral("n3w"));
         // Cancelled: unchanged, but the settings count as changed.
         boxes->SetDialogHandler([](QObject*) { return int(QDialog::Rejected); });
         form->SettingsChanged = false;
-        page->BitBtnChangePwdClick();
+        QTest::mouseClick(page->BitBtnChangePwd, Qt::LeftButton);
         QCOMPARE(form->Device.Password, QStringLiteral("n3w"));
         QVERIFY(form->SettingsChanged);
     }

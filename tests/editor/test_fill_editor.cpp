@@ -132,7 +132,7 @@ private slots:
         form->SecurityPage->KeyEdit5->setText(QStringLiteral("typed before"));
         Fill(Document(security));
         auto* key = form->findChild<QLineEdit*>(edit);
-        QCOMPARE(form->SecurityPage->KeyPlaceholder, placeholder);
+        QCOMPARE(GatherSettings(form->EditorPages(), QString()).KeyPlaceholder, placeholder);
         if (placeholder)
             QCOMPARE(key->text(), TSecurityPage::KeyPlaceholderText);
         else

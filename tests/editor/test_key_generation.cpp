@@ -6,7 +6,6 @@
 #include "editor/configure_page.h"
 #include "editor/editor_pages.h"
 #include "editor/generate_keys_dialog.h"
-#include "editor/key_generation.h"
 #include "editor/security_page.h"
 #include "editor_fixture.h"
 
@@ -81,6 +80,15 @@ class TestKeyGeneration : public QObject {
 
     TSecurityPage& Security() { return *form->SecurityPage; }
     QLineEdit* MainSsid() { return form->ConfigurePage->SSIDEdit; }
+    // What the document would get.
+    TEditorSettings Settings() { return GatherSettings(form->EditorPages(), QString()); }
+    // The user presses "Passphrase..." (the dialog is answered as set up).
+    void PressPassphrase() {
+        form->show();
+        QPushButton* button = form->findChild<QPushButton*>("BitBtnEnterPassphraseForKeys");
+        QVERIFY(button && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
 
     // Answers the next dialog as a user would: types into it and presses a
     // button.
@@ -296,12 +304,15 @@ private slots:
         const QStringList before = {QStringLiteral("typed-1"), QStringLiteral("typed-2"),
                                     QStringLiteral("typed-3"), QStringLiteral("typed-4"),
                                     QStringLiteral("typed-5"), QStringLiteral("typed-6")};
+        // Keys the device keeps, shown as the user typed them over.
+        for (QLineEdit* edit : Security().KeyEdits())
+            Security().ShowKey(edit, QString(), false);
         SetKeyTexts(before);
-        Security().KeyPlaceholder = true;
+        QVERIFY(Settings().KeyPlaceholder);
         form->SettingsChanged = false;
 
         AnswerDialog({Passphrase, ssid, wep, wpa, wpa2});
-        BitBtnEnterPassphraseForKeysClick(form->EditorPages());
+        PressPassphrase();
 
         QStringList expected = before;
         const QStringList wepKeys = LibraryWepKeys(Passphrase);
@@ -318,8 +329,8 @@ private slots:
             key = key.toLower();
         QCOMPARE(keys, expected);
         QCOMPARE(MainSsid()->text(), ssid);
-        QCOMPARE(Security().PendingPassphrase, Passphrase);
-        QVERIFY(!Security().KeyPlaceholder);
+        QCOMPARE(Settings().PendingPassphrase, Passphrase);
+        QVERIFY(!Settings().KeyPlaceholder);
         // Every changed edit marks the settings changed; nothing else does.
         QCOMPARE(form->SettingsChanged, expected != before || ssid != QStringLiteral("NorvelLab"));
     }
@@ -330,30 +341,33 @@ private slots:
         SetKeyTexts({QString(), QString(), QString(), QString(), QStringLiteral("typed-5"),
                      QStringLiteral("typed-6")});
         AnswerDialog({QStringLiteral("short"), QStringLiteral("NorvelLab")});
-        BitBtnEnterPassphraseForKeysClick(form->EditorPages());
+        PressPassphrase();
         QVERIFY(Security().KeyEdit5->text().isEmpty());
         QVERIFY(Security().KeyEdit6->text().isEmpty());
-        QCOMPARE(Security().PendingPassphrase, QStringLiteral("short"));
+        QCOMPARE(Settings().PendingPassphrase, QStringLiteral("short"));
     }
 
     void cancelChangesNothingButClearsThePlaceholderFlag() {
         SelectMode(1);
         MainSsid()->setText(QStringLiteral("NorvelLab"));
+        // A passphrase confirmed earlier, then keys the device keeps.
+        AnswerDialog({QStringLiteral("earlier-passphrase"), QStringLiteral("NorvelLab")});
+        PressPassphrase();
         for (QLineEdit* edit : Security().KeyEdits())
             Security().ShowKey(edit, QString(), false);
-        QVERIFY(Security().KeyPlaceholder);
-        Security().PendingPassphrase = QStringLiteral("earlier-passphrase");
+        QVERIFY(Settings().KeyPlaceholder);
+        QCOMPARE(Settings().PendingPassphrase, QStringLiteral("earlier-passphrase"));
         form->SettingsChanged = false;
 
         TDialogInput input{Passphrase, QStringLiteral("Other")};
         input.Confirm = false;
         AnswerDialog(input);
-        BitBtnEnterPassphraseForKeysClick(form->EditorPages());
+        PressPassphrase();
 
         QCOMPARE(KeyTexts(), QStringList(6, TSecurityPage::KeyPlaceholderText));
         QCOMPARE(MainSsid()->text(), QStringLiteral("NorvelLab"));
-        QCOMPARE(Security().PendingPassphrase, QStringLiteral("earlier-passphrase"));
-        QVERIFY(!Security().KeyPlaceholder);
+        QCOMPARE(Settings().PendingPassphrase, QStringLiteral("earlier-passphrase"));
+        QVERIFY(!Settings().KeyPlaceholder);
         QVERIFY(!form->SettingsChanged);
     }
 };
