@@ -37,7 +37,7 @@ void TMainForm::ButtonBrowseNetworksClick() {
     FService.SuspendConnectionTest();
     {
         TFormNetworkList browser(this);
-        browser.DebugDisplay = FOptions.TraceEnabled;
+        browser.SetDebugDisplay(FOptions.TraceEnabled);
         SuspendTimers();
         browser.SetSession(session);
         browser.SetRegionCode(ConfigurePage->SelectedRegionCode());

@@ -38,9 +38,6 @@ public:
     explicit TFormNetworkList(QWidget* parent = nullptr);
     ~TFormNetworkList() override;
 
-    // The result that closes the window, as its buttons set it.
-    enum TModalResult { mrNone, mrOk, mrCancel };
-
     // Images of ImageList1: the row image, then the signal levels from the
     // weakest to the strongest.
     enum : int { ImageInfrastructure = 0, ImageAdhoc = 1, ImageSignalWeakest = 2 };
@@ -73,20 +70,11 @@ public:
     QAction* MenuItemCopySignal = nullptr;
     QList<QIcon> ImageList1;
 
-    // State.
-    TVelmFlash* BrowserSession = nullptr; // not owned
-    std::int32_t RegionCode = 0;
-    bool FirstTick = true;
-    bool Scanning = false;
-    bool NetworkChosen = false;
-    // Every network's signal per scan since the window opened.
-    TScanSignalHistory SignalHistory;
-
     void SetSession(TVelmFlash* session) { BrowserSession = session; }
     void SetRegionCode(std::int32_t code) { RegionCode = code; }
     // "-debug": the active scan and advanced display options, and quicker
     // automatic updates.
-    bool DebugDisplay = false;
+    void SetDebugDisplay(bool debug) { DebugDisplay = debug; }
     // A copy of the network of the one selected row; false unless exactly one
     // row is selected.
     bool GetSelectedNetwork(TWirelessNetwork& network) const;
@@ -94,7 +82,20 @@ public:
     // The network a row of ListViewNetworks owns.
     static const TWirelessNetwork* RowNetwork(const QTreeWidgetItem* row);
     QString StatusPanelText() const;
-    TModalResult ModalResult() const { return FModalResult; }
+    static int SignalImageIndex(int percent);
+
+public slots:
+    void done(int result) override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The result that closes the window, as its buttons set it.
+    enum TModalResult { mrNone, mrOk, mrCancel };
+
     // Sets the result; a result other than mrNone closes the window once no
     // scan cycle runs (a running cycle closes it when it ends).
     void SetModalResult(TModalResult result);
@@ -103,7 +104,6 @@ public:
     void ScanNetworks();
     // Takes the network over into its row, or into a new row.
     void MergeNetwork(std::unique_ptr<TWirelessNetwork> network);
-    static int SignalImageIndex(int percent);
 
     // Handlers.
     void FormCreate();
@@ -127,15 +127,6 @@ public:
     void MenuItemCopySignalClick();
     void Update1Click();
 
-public slots:
-    void done(int result) override;
-    void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void BuildLayout();
     void BuildImages();
     // One scan cycle's requests; ScanNetworks guards it.
@@ -151,5 +142,13 @@ private:
     // it open.
     void CloseModal();
 
+    TVelmFlash* BrowserSession = nullptr; // not owned
+    std::int32_t RegionCode = 0;
+    bool DebugDisplay = false;
+    bool FirstTick = true;
+    bool Scanning = false;
+    bool NetworkChosen = false;
+    // Every network's signal per scan since the window opened.
+    TScanSignalHistory SignalHistory;
     TModalResult FModalResult = mrNone;
 };

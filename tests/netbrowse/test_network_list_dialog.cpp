@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "status/rssi_box_filter.h"
 #include "widgets/screen_cursor.h"
+#include "widgets/user_input.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -105,16 +106,23 @@ class TestNetworkListDialog : public QObject {
         return WaitForSession(*session) && session->HasHandle();
     }
 
-    // Shown with its first tick done: one scan cycle has run.
-    void ShowForm(int region = RegionEurope, bool firstTick = true) {
+    void CreateForm(int region = RegionEurope) {
         form = std::make_unique<TFormNetworkList>();
-        form->DebugDisplay = debugDisplay;
+        form->SetDebugDisplay(debugDisplay);
         form->SetSession(session.get());
         form->SetRegionCode(region);
+    }
+    // Shown with its first tick done: one scan cycle has run.
+    void ShowForm(int region = RegionEurope, bool firstTick = true) {
+        CreateForm(region);
         form->show();
         if (firstTick)
-            form->Timer1Timer();
+            Tick();
     }
+    // The window's timer runs out.
+    void Tick() { QVERIFY(UserInput::Elapse(form->Timer1)); }
+    // The end of a scan cycle shows: no status text and no hourglass.
+    bool CycleOver() const { return form->StatusPanelText().isEmpty() && !HourglassShown(); }
 
     // Scripted networks, told apart by the last byte of their address.
     void Queue(const char* ssid, int macLast, int rssi = -60, int capability = Infrastructure) {
@@ -189,7 +197,7 @@ private slots:
         QVERIFY(UseDevsim());
         ShowForm(region, false);
         QVERIFY(HourglassShown()); // from the showing until the first scan ends
-        form->Timer1Timer();
+        Tick();
 
         QStringList expected{"NorvelLab",
                              "NorvelLab", // the same name, another address: a row of its own
@@ -206,9 +214,7 @@ private slots:
         captions.sort();
         expected.sort();
         QCOMPARE(captions, expected);
-        QVERIFY(!form->Scanning);
-        QVERIFY(!HourglassShown());
-        QCOMPARE(form->StatusPanelText(), QString());
+        QVERIFY(CycleOver());
 
         QCOMPARE(Image(Row("TestBench-AdHoc"), 0), int(TFormNetworkList::ImageAdhoc));
         QCOMPARE(Image(Row("GuestWiFi"), 0), int(TFormNetworkList::ImageInfrastructure));
@@ -302,10 +308,10 @@ private slots:
         session->Close();
         QVERIFY(WaitForSession(*session));
         QVERIFY(!session->HasHandle());
-        form = std::make_unique<TFormNetworkList>();
+        CreateForm();
         form->SetSession(withSession ? session.get() : nullptr);
         form->show();
-        form->Timer1Timer();
+        Tick();
         // Nothing to wait for: the hourglass of the showing does not stay.
         QVERIFY(!HourglassShown());
         form->ButtonUpdate->click();
@@ -336,7 +342,7 @@ private slots:
         QueueEnd();
         ShowForm(region, false);
         form->CheckBoxActiveScan->setChecked(active);
-        form->Timer1Timer();
+        Tick();
 
         int activeFlag = -1, band = -1, regionCode = -1;
         fake.LastScanStart(&activeFlag, &band, &regionCode);
@@ -345,7 +351,7 @@ private slots:
         QCOMPARE(regionCode, region);
         QCOMPARE(fake.Calls("nvrWlanGetScanResults"), fetches ? 2 : 0);
         QCOMPARE(Captions(), fetches ? QStringList{"Alpha"} : QStringList{});
-        QVERIFY(!form->Scanning);
+        QVERIFY(CycleOver());
     }
 
     void sameAddressUpdatesItsRowInPlace() {
@@ -513,7 +519,7 @@ private slots:
         fake.SetStatus("nvrWlanGetScanResults", NVR_OK);
         for (int i = 0; i < 60; ++i)
             Queue(qPrintable(QStringLiteral("Net%1").arg(i)), i);
-        form->UpdateNow();
+        QTest::keyClick(form->ListViewNetworks, Qt::Key_F5);
         QCOMPARE(fake.Calls("nvrWlanGetScanResults"), 100 + 48);
         QCOMPARE(form->ListViewNetworks->topLevelItemCount(), 48);
 
@@ -525,12 +531,12 @@ private slots:
         fake.QueueScanResult(NVR_ERR_GENERIC, nullptr, 0, 0, 0);
         Queue("Late", 101);
         QueueEnd();
-        form->UpdateNow();
+        QTest::keyClick(form->ListViewNetworks, Qt::Key_F5);
         QCOMPARE(fake.Calls("nvrWlanGetScanResults"), 2);
         QCOMPARE(form->ListViewNetworks->topLevelItemCount(), 49);
-        form->UpdateNow();
+        QTest::keyClick(form->ListViewNetworks, Qt::Key_F5);
         QVERIFY(Row("Late"));
-        QVERIFY(!form->Scanning);
+        QVERIFY(CycleOver());
     }
 
     void aRequestGivenUpOnBringsNoRow_data() {
@@ -550,7 +556,7 @@ private slots:
         // window does not take that for the answer it gave up on.
         QCOMPARE(session->LastStatus(), NVR_OK);
         QCOMPARE(form->ListViewNetworks->topLevelItemCount(), 0);
-        QVERIFY(!form->Scanning);
+        QVERIFY(CycleOver());
 
         fake.Release(nullptr);
         QVERIFY(WaitForSession(*session));
@@ -563,16 +569,14 @@ private slots:
         QVERIFY(UseDevsim());
         ShowForm(RegionEurope, false);
         WhenRows(3, [this] { QTest::mouseClick(form->ButtonCancel, Qt::LeftButton); });
-        form->Timer1Timer();
+        Tick();
         // The click came while the third result was being merged; the cycle
         // ended at its next request and the window closed.
         QCOMPARE(form->ListViewNetworks->topLevelItemCount(), 3);
-        QCOMPARE(form->ModalResult(), TFormNetworkList::mrCancel);
         QCOMPARE(form->result(), int(QDialog::Rejected));
         QVERIFY(!form->isVisible());
         QVERIFY(!form->Timer1->isActive());
-        QVERIFY(!form->Scanning);
-        QCOMPARE(form->StatusPanelText(), QString());
+        QVERIFY(CycleOver());
     }
 
     void chosenWhileResultsAreOutstanding() {
@@ -585,11 +589,10 @@ private slots:
             form->ListViewNetworks->setCurrentItem(Row("Alpha"));
             QTest::mouseClick(form->ButtonSelect, Qt::LeftButton);
         });
-        form->Timer1Timer();
+        Tick();
         // Fetching stopped at the next "no result yet" instead of going on
         // for 100 requests; the window closed once the cycle had ended.
         QCOMPARE(fake.Calls("nvrWlanGetScanResults"), 2);
-        QVERIFY(!form->NetworkChosen);
         QCOMPARE(boxes->Shown().size(), 1);
         QCOMPARE(form->result(), int(QDialog::Accepted));
         QVERIFY(!form->isVisible());
@@ -640,10 +643,33 @@ private slots:
             // The window stays, and the timer runs again even though
             // "Automatic Update" is not checked.
             QVERIFY(form->isVisible());
-            QCOMPARE(form->ModalResult(), TFormNetworkList::mrNone);
             QVERIFY(form->Timer1->isActive());
-            QVERIFY(!form->NetworkChosen);
+            // The choice is gone: a whole scan cycle ends without closing
+            // the window or asking again.
+            QTest::mouseClick(form->ButtonUpdate, Qt::LeftButton);
+            QVERIFY(form->isVisible());
+            QVERIFY(boxes->Shown().isEmpty());
         }
+    }
+
+    // A choice the user took back does not cut the next scan short: it
+    // fetches while the device has no result yet, up to its budget.
+    void aRefusedChoiceIsForgotten() {
+        QVERIFY(UseFake());
+        Queue("Alpha", 1);
+        QueueEnd();
+        ShowForm();
+        form->ListViewNetworks->setCurrentItem(Row("Alpha"));
+        boxes->QueueAnswer(MessageBox::Result::Cancel);
+        QTest::mouseClick(form->ButtonSelect, Qt::LeftButton);
+        QCOMPARE(boxes->TakeShown().size(), 1);
+        QVERIFY(form->isVisible());
+
+        fake.SetStatus("nvrWlanGetScanResults", NVR_ERR_NO_RESULT);
+        const int before = fake.Calls("nvrWlanGetScanResults");
+        QTest::mouseClick(form->ButtonUpdate, Qt::LeftButton);
+        QCOMPARE(fake.Calls("nvrWlanGetScanResults") - before, 100);
+        QVERIFY(form->isVisible());
     }
 
     void closeWithoutAChoiceAsksNothing() {
@@ -671,29 +697,38 @@ private slots:
         QFETCH(int, interval);
         debugDisplay = debug;
         QVERIFY(UseFake());
-        QueueEnd();
-        ShowForm(RegionEurope, false);
+        CreateForm();
+        // Set before the window shows: the first tick still comes.
+        form->CheckBoxAutoUpdate->setChecked(autoUpdate);
+        form->show();
         QVERIFY(form->Timer1->isActive());
         QCOMPARE(form->Timer1->interval(), 200);
-        form->CheckBoxAutoUpdate->setChecked(autoUpdate);
-        QCOMPARE(form->Timer1->isActive(), autoUpdate);
 
         // A tick while a cycle runs does nothing, not even the first tick's
         // settings.
-        form->Scanning = true;
-        form->Timer1Timer();
-        QVERIFY(form->FirstTick);
-        QCOMPARE(fake.Calls("nvrWlanStartScan"), 0);
-        form->Scanning = false;
+        Queue("Alpha", 1);
+        QueueEnd();
+        bool ticked = false;
+        WhenRows(1, [&] { ticked = UserInput::Elapse(form->Timer1); });
+        QTest::mouseClick(form->ButtonUpdate, Qt::LeftButton);
+        QVERIFY(ticked);
+        QCOMPARE(form->Timer1->interval(), 200);
+        QCOMPARE(fake.Calls("nvrWlanStartScan"), 1);
 
-        form->Timer1Timer();
-        QVERIFY(!form->FirstTick);
+        QueueEnd();
+        Tick();
         QCOMPARE(form->Timer1->interval(), interval);
         QCOMPARE(form->Timer1->isActive(), autoUpdate);
-        QCOMPARE(fake.Calls("nvrWlanStartScan"), 1);
-        QueueEnd();
-        form->Timer1Timer();
         QCOMPARE(fake.Calls("nvrWlanStartScan"), 2);
+        if (autoUpdate) {
+            QueueEnd();
+            Tick();
+            QCOMPARE(fake.Calls("nvrWlanStartScan"), 3);
+            QVERIFY(form->Timer1->isActive());
+        }
+        // The box starts and stops the automatic updates.
+        form->CheckBoxAutoUpdate->setChecked(!autoUpdate);
+        QCOMPARE(form->Timer1->isActive(), !autoUpdate);
     }
 
     void keysAndMenus() {
