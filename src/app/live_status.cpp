@@ -13,7 +13,7 @@ void TMainForm::BuildInfoList() {
     TInfoSource source;
     source.Device = &FService.Device();
     source.Channel = FService.Channel();
-    source.Pages = EditorPages();
+    source.Settings = GatherSettings(EditorPages(), ProfileName);
     source.AddressInfo = &FService.AddressInfo();
     source.LiveInfo = &FService.LiveInfo();
     source.RoundtripTime = StatusPage->RoundTripTime();

@@ -15,12 +15,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+const QStringList TConfigurePage::OperationModeItems = {QStringLiteral("Infrastructure"),
+                                                        QStringLiteral("AdHoc")};
+
 TConfigurePage::TConfigurePage(QWidget* parent) : QWidget(parent) {
     GroupBoxConfigurationSettings = new QGroupBox(QStringLiteral(" Configuration Settings "));
     SSIDEdit = Named(new QLineEdit, "SSIDEdit");
     SetFieldLimit(SSIDEdit, 32);
     OpModeComboBox = Named(new QComboBox, "OpModeComboBox");
-    OpModeComboBox->addItems({QStringLiteral("Infrastructure"), QStringLiteral("AdHoc")});
+    OpModeComboBox->addItems(OperationModeItems);
     CheckBoxSearchAllChannels =
         Named(new QCheckBox(QStringLiteral("Search All Channels")), "CheckBoxSearchAllChannels");
     CheckBoxSearchAllChannels->setChecked(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 class QCheckBox;
@@ -13,6 +14,9 @@ class TConfigurePage : public QWidget {
     Q_OBJECT
 public:
     explicit TConfigurePage(QWidget* parent = nullptr);
+
+    // The items of OpModeComboBox: "Infrastructure", then "AdHoc".
+    static const QStringList OperationModeItems;
 
     // Replaces the region list's items by the regions, each carrying its
     // code; none is selected until the editor is filled.

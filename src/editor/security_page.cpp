@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 const QString TSecurityPage::KeyPlaceholderText = QStringLiteral("[click to change]");
+const QStringList TSecurityPage::CipherItems = {QStringLiteral("TKIP"), QStringLiteral("AES")};
 
 TSecurityPage::TSecurityPage(QWidget* parent) : QWidget(parent) {
     GroupBoxEncryption = new QGroupBox(QStringLiteral(" Encryption "));
@@ -51,7 +52,7 @@ TSecurityPage::TSecurityPage(QWidget* parent) : QWidget(parent) {
     LabelPE = Named(new QLabel(QStringLiteral("Pairwise Encryption")), "LabelPE");
     ComboBoxPairwiseEnc = Named(new QComboBox, "ComboBoxPairwiseEnc");
     for (QComboBox* cipher : {ComboBoxGroupEnc, ComboBoxPairwiseEnc}) {
-        cipher->addItems({QStringLiteral("TKIP"), QStringLiteral("AES")});
+        cipher->addItems(CipherItems);
         cipher->setCurrentIndex(0);
     }
     BitBtnEnterPassphraseForKeys =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -19,6 +20,8 @@ public:
     explicit TSecurityPage(QWidget* parent = nullptr);
 
     static const QString KeyPlaceholderText; // "[click to change]"
+    // The items of both cipher lists: "TKIP", then "AES".
+    static const QStringList CipherItems;
 
     QGroupBox* GroupBoxEncryption = nullptr;
     QLabel* EncrypLabel = nullptr;

@@ -462,7 +462,7 @@ void TSelectDeviceDlg::DeviceListDblClick() {
 }
 
 void TSelectDeviceDlg::RunNextStep() {
-    Wiz->NextClick(this);
+    Wiz->RunNextStep(this);
 }
 
 void TSelectDeviceDlg::PopupMenu1Popup() {

@@ -44,11 +44,9 @@ public:
     // The pages are in place: start on the first one.
     void Loaded();
 
-    // The Next and Back steps; Sender is the button, or an owner that runs
-    // the step itself. A step may keep processing messages while its handler
-    // talks to a device; a Next or Back that comes meanwhile is ignored.
-    void NextClick(QObject* Sender);
-    void BackClick(QObject* Sender);
+    // The Next step for an owner that runs it itself, as a double click on
+    // its list does; Sender is the owner (the Next button passes itself).
+    void RunNextStep(QObject* Sender) { NextClick(Sender); }
 
     // The modal result that the Next button gives on the current page.
     int NextModalResult() const;
@@ -57,6 +55,12 @@ protected:
     void tabInserted(int index) override;
 
 private:
+    // The Next and Back buttons' handlers. A step may keep processing
+    // messages while its handler talks to a device; a Next or Back that
+    // comes meanwhile is ignored.
+    void NextClick(QObject* Sender);
+    void BackClick(QObject* Sender);
+
     void UpdateButtons();
     void UpdateCaptions();
     void SetActivePage(int index);

@@ -18,6 +18,7 @@ public:
     QPushButton* BtnReset;
     QPushButton* CancelButton;
 
+private:
     void BtnTryAgainClick();
     void BtnResetClick();
     void CancelButtonClick();

@@ -2,19 +2,18 @@
 
 #include "core/encryption_modes.h"
 #include "device/products.h"
-#include "editor/accessibility_page.h"
 #include "editor/configure_page.h"
-#include "editor/network_page.h"
 #include "editor/security_page.h"
 #include "status/info_page.h"
-#include "widgets/ip_edit.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
+
+namespace CD = ConfigDocument;
 
 QString YesNo(bool value) {
     return value ? QStringLiteral("Yes") : QStringLiteral("No");
@@ -25,12 +24,34 @@ QString DependentAddress(const QString& ipText, const NetAddress& address) {
     return ipText == QLatin1String("0.0.0.0") ? QStringLiteral("0.0.0.0") : AddressText(address);
 }
 
-QString EncryptionText(const TSecurityPage* security) {
-    QString text = security->EncrypComboBox->currentText();
-    if (EncryptionMode::IsWpa(security->SelectedEncryptionCode()))
-        text += QStringLiteral(" (G-") + security->ComboBoxGroupEnc->currentText() +
-                QStringLiteral(" | ") + security->ComboBoxPairwiseEnc->currentText() +
-                QLatin1Char(')');
+// The settings' choices in the words of the editor's lists; nothing where
+// the list has no item selected.
+QString OperationModeText(int mode) {
+    switch (mode) {
+    case CD::OperationMode::Infrastructure:
+        return TConfigurePage::OperationModeItems.value(0);
+    case CD::OperationMode::Adhoc:
+        return TConfigurePage::OperationModeItems.value(1);
+    default:
+        return QString();
+    }
+}
+
+QString ChannelText(int channel) {
+    return channel > 0 ? QString::number(channel) : QString();
+}
+
+QString CipherText(int cipher) {
+    return TSecurityPage::CipherItems.value(cipher == CD::Cipher::Aes ? 1 : 0);
+}
+
+QString EncryptionText(const TEditorSettings& settings) {
+    const int position = std::max(0, EncryptionMode::Position(settings.EncryptionMode));
+    const std::string_view caption = EncryptionMode::Modes[position].Caption;
+    QString text = QString::fromLatin1(caption.data(), qsizetype(caption.size()));
+    if (EncryptionMode::IsWpa(settings.EncryptionMode))
+        text += QStringLiteral(" (G-") + CipherText(settings.GroupCipher) + QStringLiteral(" | ") +
+                CipherText(settings.PairwiseCipher) + QLatin1Char(')');
     return text;
 }
 
@@ -39,7 +60,7 @@ QString EncryptionText(const TSecurityPage* security) {
 void BuildInfoList(TInfoPage* page, const TInfoSource& source) {
     page->ListViewConfigInfo->clear();
     const TVelm& device = *source.Device;
-    const TEditorPages& pages = source.Pages;
+    const TEditorSettings& settings = source.Settings;
     const bool network = device.HWType == HwTypeNetwork;
     const auto add = [page](const char* setting, const QString& value, const char* type) {
         page->AddInfoRow(QString::fromLatin1(setting), value, QString::fromLatin1(type));
@@ -58,35 +79,36 @@ void BuildInfoList(TInfoPage* page, const TInfoSource& source) {
             .arg(device.FirmwareRevision[2])
             .arg(device.FirmwareRevision[0]),
         "Version");
-    add("Device Name", pages.Network->EditDeviceName->text(), "Network");
-    add("Hostname", pages.Network->EditHostName->text(), "Network");
+    add("Device Name", settings.DeviceName, "Network");
+    add("Hostname", settings.HostName, "Network");
     if (network) {
         add("RoundtripTime", source.RoundtripTime, "Configuration");
     } else {
         add("Config Version", QStringLiteral("2"), "Configuration");
-        add("SSID", pages.Configure->SSIDEdit->text(), "Configuration");
-        add("Operational Mode", pages.Configure->OpModeComboBox->currentText(), "Configuration");
-        add("Using Channel", pages.Configure->ChannelComboBox->currentText(), "Configuration");
+        add("SSID", settings.Ssid, "Configuration");
+        add("Operational Mode", OperationModeText(settings.OperationMode), "Configuration");
+        add("Using Channel", ChannelText(settings.Channel), "Configuration");
         // The two hidden lists show nothing: these rows start empty, and the
         // live ticks put the transmit power into the first.
         add("Max Power", QString(), "Configuration");
         add("Link Adaption", QString(), "Configuration");
     }
-    add("MTU", pages.Network->MTUEdit->text(), "TCP/IP");
-    add("Port", pages.Network->IpPortNumber->text(), "TCP/IP");
-    if (!network && pages.Security->EncrypComboBox->currentIndex() >= 0)
-        add("Encryption", EncryptionText(pages.Security), "Security");
-    const bool dhcp = pages.Network->RBDHCP->isChecked();
-    add("Network Setting", dhcp ? QStringLiteral("DHCP") : QStringLiteral("Static IP"), "Network");
-    if (!dhcp) {
-        add("Network IP", pages.Network->IPEdit->Text(), "Network");
-        add("Netmask", pages.Network->NetMaskEdit->Text(), "Network");
-        add("Gateway", pages.Network->GatewayEdit->Text(), "Network");
+    add("MTU", settings.MtuText, "TCP/IP");
+    add("Port", settings.PortText, "TCP/IP");
+    // The encryption list always has a mode selected once the window made
+    // its items.
+    if (!network)
+        add("Encryption", EncryptionText(settings), "Security");
+    add("Network Setting",
+        settings.StaticAddress ? QStringLiteral("Static IP") : QStringLiteral("DHCP"), "Network");
+    if (settings.StaticAddress) {
+        add("Network IP", settings.IpText, "Network");
+        add("Netmask", settings.NetmaskText, "Network");
+        add("Gateway", settings.GatewayText, "Network");
     }
-    add("Parameter Password", YesNo(pages.Accessibility->RadioButtonProtectPwd->isChecked()),
-        "Accessibility");
-    add("Connection Password", YesNo(!pages.Accessibility->RBPublic->isChecked()), "Accessibility");
-    add("Device Visible", YesNo(!pages.Accessibility->RBPrivate->isChecked()), "Accessibility");
+    add("Parameter Password", YesNo(!settings.NoDevicePassword), "Accessibility");
+    add("Connection Password", YesNo(settings.AccessLevel != 1), "Accessibility");
+    add("Device Visible", YesNo(settings.AccessLevel != 3), "Accessibility");
     add("Mac Address", AddressText(source.AddressInfo->MacAddress), "Device");
     const LiveLinkInfo& live = *source.LiveInfo;
     const QString ip = AddressText(live.Address);

@@ -2,18 +2,19 @@
 
 #include "device/net_address.h"
 #include "device/velm.h"
-#include "editor/editor_pages.h"
+#include "settings/editor_settings.h"
 
 #include <QString>
 
 class TInfoPage;
 
 // What the information list shows: the device, its channel, the editor's
-// settings and the addresses the device reports.
+// settings (as the editor holds them now) and the addresses the device
+// reports.
 struct TInfoSource {
     const TVelm* Device = nullptr;
     std::int32_t Channel = 0; // the session's CAN channel
-    TEditorPages Pages;
+    TEditorSettings Settings;
     const DeviceAddressInfo* AddressInfo = nullptr;
     const LiveLinkInfo* LiveInfo = nullptr;
     QString RoundtripTime; // the Status page's round-trip text

@@ -33,6 +33,7 @@ public:
     void SelectAll();
     void CopySelection();
 
+private:
     void ListViewConfigInfoSelectItem();
     void MenuItemCopyClick();
     void MenuItemSelectAllClick();

@@ -110,7 +110,9 @@ private slots:
 
     void backOnTheFirstPageStays() {
         TWizardFixture f(3);
-        f.wizard->BackClick(f.back);
+        // An owner may leave Back enabled there.
+        f.back->setEnabled(true);
+        QTest::mouseClick(f.back, Qt::LeftButton);
         QCOMPARE(f.wizard->currentIndex(), 0);
         QCOMPARE(f.events, (QStringList{"prev 0->0", "backclick", "change"}));
         QTest::mouseClick(f.next, Qt::LeftButton);
@@ -160,7 +162,7 @@ private slots:
         delete f.next;
         QVERIFY(f.wizard->BtnNext() == nullptr);
         QVERIFY(!f.wizard->OnButtonNextClick);
-        f.wizard->NextClick(&f.dialog); // still works without a button
+        f.wizard->RunNextStep(&f.dialog); // the owner's step works without a button
         QCOMPARE(f.wizard->currentIndex(), 1);
     }
 };
