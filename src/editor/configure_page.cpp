@@ -2,7 +2,7 @@
 
 #include "config/config_document.h"
 #include "core/message_box.h"
-#include "editor/region_channels.h"
+#include "settings/region_channels.h"
 #include "widgets/field_text.h"
 #include "widgets/named_widget.h"
 
