@@ -2,10 +2,10 @@
 
 #include "config/config_document.h"
 #include "core/encryption_modes.h"
-#include "devsim/devsim_home.h"
 #include "device/device_libraries.h"
 #include "device/net_address.h"
 #include "device/velm.h"
+#include "devsim/devsim_home.h"
 #include "status/info_list.h"
 #include "status/info_page.h"
 
