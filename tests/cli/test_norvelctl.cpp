@@ -1847,6 +1847,11 @@ private slots:
         QCOMPARE(run.Code, int(ExitDone));
         QVERIFY(QTest::qWaitFor([&] { return !received.isEmpty(); }));
         QCOMPARE(received, QList<quint32>{WM_FACTORY_RESET});
+        // With --json its one object, as every command writes it.
+        run = Run({QStringLiteral("request-reset"), QStringLiteral("--json")});
+        QCOMPARE(run.Json().value(QStringLiteral("command")).toString(),
+                 QStringLiteral("request-reset"));
+        QCOMPARE(run.Json().value(QStringLiteral("exit_code")).toInt(-1), int(ExitDone));
         QCOMPARE(Run({QStringLiteral("request-reset"), QStringLiteral("10001")}).Code,
                  int(ExitUsage));
     }

@@ -116,9 +116,7 @@ const TCommandSpec& ApplyCommand() {
         .OperandsProblem = "apply takes a file."_L1,
         .Help = {"check FILE, then write it to each device and restart it"_L1},
         .NeedsDevices = true,
-        .Make = [](const TCommandContext& context) -> std::unique_ptr<TCommand> {
-            return std::make_unique<TApply>(context);
-        },
+        .Make = MakeCommand<TApply>,
     };
     return spec;
 }

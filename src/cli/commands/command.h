@@ -65,7 +65,7 @@ struct TCommandSpec {
         InOperands, // the operands' text names it ("SERIAL...|--all")
     };
     struct TTakes {
-        const TOptionSpec* Option;
+        const TOptionSpec* Option = nullptr;
         TShown Shown = TShown::Optional;
     };
 
@@ -155,6 +155,12 @@ protected:
                           TDeviceReport& device) const;
     virtual bool ReportsChanges() const { return false; }
 };
+
+// The Make of a command's table.
+template <class TCommandClass>
+std::unique_ptr<TCommand> MakeCommand(const TCommandContext& context) {
+    return std::make_unique<TCommandClass>(context);
+}
 
 // The outcome of a job as the report gives it.
 TDeviceOutcome DeviceOutcome(TJobResult::TState state);

@@ -54,9 +54,7 @@ const TCommandSpec& DiffCommand() {
         .OperandsProblem = "diff takes a file and serial numbers."_L1,
         .Help = {"what applying FILE would change"_L1},
         .NeedsDevices = true,
-        .Make = [](const TCommandContext& context) -> std::unique_ptr<TCommand> {
-            return std::make_unique<TDiff>(context);
-        },
+        .Make = MakeCommand<TDiff>,
     };
     return spec;
 }

@@ -102,9 +102,7 @@ const TCommandSpec& ExportCommand() {
         .OperandsProblem = "export takes a serial number and a file."_L1,
         .Help = {"the device's configuration document (FILE - :"_L1, "standard output)"_L1},
         .NeedsDevices = true,
-        .Make = [](const TCommandContext& context) -> std::unique_ptr<TCommand> {
-            return std::make_unique<TExport>(context);
-        },
+        .Make = MakeCommand<TExport>,
     };
     return spec;
 }

@@ -56,9 +56,7 @@ const TCommandSpec& HistoryCommand() {
         .Help = {"the versions kept before each write, reset and restore,"_L1,
                  "newest first (read from the files; no device needed)"_L1},
         .NeedsDevices = false,
-        .Make = [](const TCommandContext& context) -> std::unique_ptr<TCommand> {
-            return std::make_unique<THistory>(context);
-        },
+        .Make = MakeCommand<THistory>,
     };
     return spec;
 }

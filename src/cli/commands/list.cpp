@@ -120,9 +120,7 @@ const TCommandSpec& ListCommand() {
         .OperandsProblem = "list takes no operands."_L1,
         .Help = {"the devices reachable now"_L1},
         .NeedsDevices = true,
-        .Make = [](const TCommandContext& context) -> std::unique_ptr<TCommand> {
-            return std::make_unique<TList>(context);
-        },
+        .Make = MakeCommand<TList>,
     };
     return spec;
 }

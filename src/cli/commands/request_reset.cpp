@@ -41,9 +41,7 @@ const TCommandSpec& RequestResetCommand() {
         .Help = {"ask the running window for a factory reset of its"_L1,
                  "device (it asks its user first)"_L1},
         .NeedsDevices = false,
-        .Make = [](const TCommandContext& context) -> std::unique_ptr<TCommand> {
-            return std::make_unique<TRequestReset>(context);
-        },
+        .Make = MakeCommand<TRequestReset>,
     };
     return spec;
 }

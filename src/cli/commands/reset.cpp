@@ -66,9 +66,7 @@ const TCommandSpec& ResetCommand() {
         .OperandsProblem = "reset takes one serial number."_L1,
         .Help = {"factory reset"_L1},
         .NeedsDevices = true,
-        .Make = [](const TCommandContext& context) -> std::unique_ptr<TCommand> {
-            return std::make_unique<TReset>(context);
-        },
+        .Make = MakeCommand<TReset>,
     };
     return spec;
 }

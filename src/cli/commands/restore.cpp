@@ -79,9 +79,7 @@ const TCommandSpec& RestoreCommand() {
         .OperandsProblem = "restore takes a serial number and a version (see history)."_L1,
         .Help = {"write a kept version back and restart the device"_L1},
         .NeedsDevices = true,
-        .Make = [](const TCommandContext& context) -> std::unique_ptr<TCommand> {
-            return std::make_unique<TRestore>(context);
-        },
+        .Make = MakeCommand<TRestore>,
     };
     return spec;
 }

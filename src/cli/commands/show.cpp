@@ -86,9 +86,7 @@ const TCommandSpec& ShowCommand() {
         .OperandsProblem = "show takes one serial number."_L1,
         .Help = {"a device's settings (secrets masked), addresses and link"_L1},
         .NeedsDevices = true,
-        .Make = [](const TCommandContext& context) -> std::unique_ptr<TCommand> {
-            return std::make_unique<TShow>(context);
-        },
+        .Make = MakeCommand<TShow>,
     };
     return spec;
 }
