@@ -9,7 +9,6 @@
 #include "platform/debug_output.h"
 
 #include <QCommandLineParser>
-#include <QScopeGuard>
 
 namespace {
 
@@ -107,6 +106,26 @@ void Print(const TRunReport& report, bool json, const TCommandStreams& streams) 
     }).Run(report);
 }
 
+// The device operations' debugger output is for --debug only; the outcome
+// is what a script reads. Undone when the command ends.
+class TDebugOutput {
+public:
+    TDebugOutput(bool debug, const std::function<void(const QString&)>& err) {
+        Platform::SetTraceEnabled(debug);
+        Platform::SetDebugOutputSink([debug, err](std::string_view line) {
+            if (debug)
+                err(EscapeControls(
+                    QString::fromUtf8(line.data(), qsizetype(line.size())).trimmed()));
+        });
+    }
+    ~TDebugOutput() {
+        Platform::SetDebugOutputSink({});
+        Platform::SetTraceEnabled(false);
+    }
+    TDebugOutput(const TDebugOutput&) = delete;
+    TDebugOutput& operator=(const TDebugOutput&) = delete;
+};
+
 } // namespace
 
 QString NorvelctlUsage() {
@@ -170,18 +189,7 @@ int RunNorvelctl(const QStringList& arguments, const TCommandStreams& streams) {
         if (!IsCommonOption(name) && !spec->Takes(name))
             return usageError(QStringLiteral("%1 does not take --%2.").arg(command, name));
 
-    // The device operations' debugger output is for --debug only; the
-    // outcome is what a script reads.
-    const bool debug = parser.isSet(QString(Option::Debug.Name));
-    Platform::SetTraceEnabled(debug);
-    Platform::SetDebugOutputSink([debug, err = streams.Err](std::string_view line) {
-        if (debug)
-            err(EscapeControls(QString::fromUtf8(line.data(), qsizetype(line.size())).trimmed()));
-    });
-    const auto restoreOutput = qScopeGuard([] {
-        Platform::SetDebugOutputSink({});
-        Platform::SetTraceEnabled(false);
-    });
+    const TDebugOutput debugOutput(parser.isSet(QString(Option::Debug.Name)), streams.Err);
     try {
         if (spec->NeedsDevices) {
             LoadRemoteLibrary();

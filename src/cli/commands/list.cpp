@@ -18,65 +18,41 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class TList : public TDeviceCommand {
-public:
-    using TDeviceCommand::TDeviceCommand;
-
-    TRunReport Execute(const QStringList& operands) override;
-
-private:
-    void Run(TJob& job) override {
-        job.Result().Link = job.ReadLink();
-        job.Result().State = TJobResult::TState::Done;
+// A device on a channel, with its link when it was opened, else why not.
+TListedDevice OnChannel(const TChannelFacts& facts, const TTarget& target, const TJobResult& link) {
+    TListedDevice device;
+    device.Serial = facts.SerialNumber;
+    device.Product = ProductName(facts.EanLow);
+    device.Ean = EanText(facts.EanHigh, facts.EanLow);
+    if (target.Device)
+        device.Firmware = FirmwareText(*target.Device);
+    TReachedBy reached;
+    reached.Channel = facts.Channel;
+    if (facts.IsRemote()) {
+        reached.Way = TReachedBy::TWay::Network;
+        reached.HostName = facts.RemoteHostName;
+    } else {
+        reached.Way = TReachedBy::TWay::Usb;
+        reached.UsbPort = qint64(facts.UsbPort);
     }
-};
+    device.Reached.push_back(reached);
+    if (link.State == TJobResult::TState::Done) {
+        device.Link = link.Link;
+    } else if (target.Refused) {
+        device.NotOpened = target.Problem;
+        device.Refused = true;
+    } else {
+        device.NotOpened = link.Summary;
+    }
+    return device;
+}
 
-TRunReport TList::Execute(const QStringList&) {
-    RefreshBusDriver();
-    const std::vector<TChannelFacts> channels = DeviceChannels();
-    std::vector<TTarget> targets;
-    targets.reserve(channels.size());
-    for (const TChannelFacts& facts : channels)
-        targets.push_back(TTargetFinder::FromChannel(facts, AnyDevice()));
-    TDeviceSnapshot snapshot;
-    if (IsSet(Option::Lan))
-        DiscoverDevices(snapshot);
-
-    const std::vector<TJobResult> links = RunOn(targets, {}, DefaultJobs);
-
-    TRunReport report;
-    report.Form = TRunReport::TForm::List;
-    report.Command = Name();
+// The devices that discovery found on the LAN: a way more to one listed
+// already, else a device of their own, not connected.
+void AddLanDevices(const TDeviceSnapshot& snapshot, std::vector<TListedDevice>& listed) {
     std::map<std::uint32_t, size_t> index;
-    for (size_t i = 0; i < targets.size(); ++i) {
-        const TChannelFacts& facts = channels[i];
-        TListedDevice device;
-        device.Serial = facts.SerialNumber;
-        device.Product = ProductName(facts.EanLow);
-        device.Ean = EanText(facts.EanHigh, facts.EanLow);
-        if (targets[i].Device)
-            device.Firmware = FirmwareText(*targets[i].Device);
-        TReachedBy reached;
-        reached.Channel = facts.Channel;
-        if (facts.IsRemote()) {
-            reached.Way = TReachedBy::TWay::Network;
-            reached.HostName = facts.RemoteHostName;
-        } else {
-            reached.Way = TReachedBy::TWay::Usb;
-            reached.UsbPort = qint64(facts.UsbPort);
-        }
-        device.Reached.push_back(reached);
-        if (links[i].State == TJobResult::TState::Done) {
-            device.Link = links[i].Link;
-        } else if (targets[i].Refused) {
-            device.NotOpened = targets[i].Problem;
-            device.Refused = true;
-        } else {
-            device.NotOpened = links[i].Summary;
-        }
-        index[facts.SerialNumber] = report.Listed.size();
-        report.Listed.push_back(std::move(device));
-    }
+    for (size_t i = 0; i < listed.size(); ++i)
+        index[listed[i].Serial] = i;
     for (int r = 0;
          r < std::clamp(snapshot.RemoteDeviceCount, 0, TDeviceSnapshot::MaxRemoteDevices); ++r) {
         const RemoteDeviceInfo& record = snapshot.RemoteDevices[size_t(r)];
@@ -90,7 +66,7 @@ TRunReport TList::Execute(const QStringList&) {
         const QString usage = UsageStateText(record.UsageState());
         const auto known = index.find(record.SerialNumber());
         if (known != index.end()) {
-            TListedDevice& device = report.Listed[known->second];
+            TListedDevice& device = listed[known->second];
             device.Reached.push_back(lan);
             device.Usage = usage;
             continue;
@@ -102,11 +78,43 @@ TRunReport TList::Execute(const QStringList&) {
         device.Reached.push_back(lan);
         device.Usage = usage;
         device.NotOpened = QStringLiteral("it is only on the LAN; list does not connect to it");
-        report.Listed.push_back(std::move(device));
+        listed.push_back(std::move(device));
     }
-    report.ExitCode = report.Listed.empty() ? ExitNoDevice : ExitDone;
-    return report;
 }
+
+class TList : public TDeviceCommand {
+public:
+    using TDeviceCommand::TDeviceCommand;
+
+    TRunReport Execute(const QStringList&) override {
+        RefreshBusDriver();
+        const std::vector<TChannelFacts> channels = DeviceChannels();
+        std::vector<TTarget> targets;
+        targets.reserve(channels.size());
+        for (const TChannelFacts& facts : channels)
+            targets.push_back(TTargetFinder::FromChannel(facts, AnyDevice()));
+        TDeviceSnapshot snapshot;
+        if (IsSet(Option::Lan))
+            DiscoverDevices(snapshot);
+
+        const std::vector<TJobResult> links = RunOn(targets, {}, DefaultJobs);
+
+        TRunReport report;
+        report.Form = TRunReport::TForm::List;
+        report.Command = Name();
+        for (size_t i = 0; i < targets.size(); ++i)
+            report.Listed.push_back(OnChannel(channels[i], targets[i], links[i]));
+        AddLanDevices(snapshot, report.Listed);
+        report.ExitCode = report.Listed.empty() ? ExitNoDevice : ExitDone;
+        return report;
+    }
+
+private:
+    void Run(TJob& job) override {
+        job.Result().Link = job.ReadLink();
+        job.Result().State = TJobResult::TState::Done;
+    }
+};
 
 } // namespace
 
