@@ -20,7 +20,7 @@ PACKAGES=(
     clang libclang-rt-14-dev clang-format clang-tidy
     desktop-file-utils appstream dpkg-dev file man-db lintian
     xvfb libx11-dev
-    ansible-core
+    ansible-core prometheus
 )
 
 install_packages() {
