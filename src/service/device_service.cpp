@@ -192,6 +192,10 @@ bool TDeviceService::ReadLive() {
     return WaitIdle();
 }
 
+bool TDeviceService::LastItemFailed() const {
+    return FSession && FSession->Failed();
+}
+
 TDeviceService::TModelPages TDeviceService::ModelPages() const {
     TModelPages pages;
     switch (ProductGroup(FDevice.EanLow)) {

@@ -97,6 +97,8 @@ public:
     // Reads the live status and waits for it: false when there is no
     // session or the wait ran out.
     bool ReadLive();
+    // Whether the session's last item failed (the device did not answer it).
+    bool LastItemFailed() const;
 
     // Which pages the editor shows for the chosen device.
     struct TModelPages {

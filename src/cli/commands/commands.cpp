@@ -4,9 +4,9 @@
 
 const std::vector<const TCommandSpec*>& Commands() {
     static const std::vector<const TCommandSpec*> commands{
-        &ListCommand(),    &ShowCommand(),    &ExportCommand(),
-        &DiffCommand(),    &ApplyCommand(),   &ResetCommand(),
-        &HistoryCommand(), &RestoreCommand(), &RequestResetCommand(),
+        &ListCommand(),         &ShowCommand(),    &ExportCommand(),  &DiffCommand(),
+        &ApplyCommand(),        &ResetCommand(),   &HistoryCommand(), &RestoreCommand(),
+        &RequestResetCommand(), &MonitorCommand(),
     };
     return commands;
 }

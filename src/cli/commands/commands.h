@@ -16,6 +16,7 @@ const TCommandSpec& ResetCommand();
 const TCommandSpec& HistoryCommand();
 const TCommandSpec& RestoreCommand();
 const TCommandSpec& RequestResetCommand();
+const TCommandSpec& MonitorCommand();
 
 // Every command; the one of a name, or none.
 const std::vector<const TCommandSpec*>& Commands();
