@@ -117,11 +117,11 @@ DEVSIM_EXPORT BusStatus busInitializeLibrary() {
     const std::int64_t now = NowMs();
     state.Channels.clear();
     state.Handles.clear();
-    state.Sim.Store().Update([&](TWorld& world) {
+    state.Sim.Store().UpdateSettings([&](const TWorld& world, TWorldSettings& settings) {
         state.Channels = EnumerateChannels(world, now);
-        if (world.DriverChannels == state.Channels)
+        if (settings.DriverChannels == state.Channels)
             return false;
-        world.DriverChannels = state.Channels;
+        settings.DriverChannels = state.Channels;
         return true;
     });
     state.Initialized = true;
@@ -208,11 +208,8 @@ DEVSIM_EXPORT BusStatus nvFlashLeds(std::int32_t handle, std::int32_t action,
     // The flashes are kept in the world, where a test or the control tool
     // sees them.
     const std::int64_t now = NowMs();
-    store.Update([&](TWorld& world) {
-        TDevice* flashed = world.FindDevice(serial);
-        if (!flashed)
-            return false;
-        flashed->AddFlash(now, action);
+    store.UpdateDevice(serial, [&](const TWorld&, TDevice& flashed) {
+        flashed.AddFlash(now, action);
         return true;
     });
     return BUS_OK;

@@ -3,9 +3,14 @@
 #include "core/debug_trace.h"
 #include "device/api/remote_device_info.h"
 #include "device_model.h"
+#include "fleet.h"
 #include "platform/device_change.h"
 #include "sim_text.h"
 #include "world_store.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <cmath>
 #include <ctime>
@@ -26,8 +31,13 @@ const char* const Usage = R"(usage: norvel-devsim COMMAND [ARGUMENTS]
   unplug SERIAL                detach the device (announces a device change)
   set SERIAL|all KEY=VALUE...  change faults and link settings of a device, or of all
   set world KEY=VALUE...       change the world's settings
+  fleet COUNT [--lan] [--product EAN]
+                               add COUNT wireless devices on USB ports (announces a
+                               device change), or on the LAN
   reset                        back to the default world (announces a device change)
-  path                         the world file in use
+  export [FILE]                the whole world as JSON, to FILE or standard output
+  import FILE                  replace the world with a JSON file as export writes it
+  path                         the world's database in use
 
 Keys of a device:
   area=blank|damaged|document  state of the parameter area
@@ -46,7 +56,7 @@ Keys of the world:
   NAME_ms=MS, latency_ms=MS    the times that devices without their own use
 
 The world lives in NORVEL_DEVSIM_HOME when set, else in
-$XDG_STATE_HOME/norvel-devsim (~/.local/state/norvel-devsim).
+$XDG_STATE_HOME/norvel-devsim (~/.local/state/norvel-devsim), in world.db.
 )";
 
 const char* LinkStateName(int state) {
@@ -391,6 +401,33 @@ bool ParseSerial(const std::string& text, std::uint32_t& serial) {
     return true;
 }
 
+// A file that the user names: read only when it is a regular file of a
+// bounded size.
+bool ReadRegularFile(const std::string& path, std::string& text, std::string& problem) {
+    constexpr qint64 Limit = 256 * 1024 * 1024;
+    QFile file(QString::fromLocal8Bit(path.c_str()));
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        problem = "no such file";
+        return false;
+    }
+    if (!info.isFile() || info.size() > Limit) {
+        problem = "is not a regular file of at most 256 MiB";
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = "cannot be read: " + file.errorString().toStdString();
+        return false;
+    }
+    const QByteArray content = file.read(Limit + 1);
+    if (content.size() > Limit) {
+        problem = "is not a regular file of at most 256 MiB";
+        return false;
+    }
+    text.assign(content.constData(), static_cast<std::size_t>(content.size()));
+    return true;
+}
+
 class TTool {
 public:
     TTool(std::ostream& out, std::ostream& err)
@@ -418,6 +455,12 @@ public:
             return Plug(arguments[1], command == "plug");
         if (command == "set" && count >= 3)
             return Set(arguments);
+        if (command == "fleet" && count >= 2)
+            return Fleet(arguments);
+        if (command == "export" && count <= 2)
+            return Export(count == 2 ? arguments[1] : std::string());
+        if (command == "import" && count == 2)
+            return Import(arguments[1]);
         FErr << Usage;
         return 2;
     }
@@ -461,14 +504,13 @@ private:
         bool found = false;
         if (!ParseSerial(text, serial))
             return UnknownDevice(text);
-        const bool ok = FStore.Update([&](TWorld& world) {
-            TDevice* device = world.FindDevice(serial);
-            found = device != nullptr;
-            if (!device || device->Plugged == plugged)
-                return false;
-            device->Plugged = plugged;
-            return true;
-        });
+        const bool ok = FStore.UpdateDevice(
+            serial,
+            [&](const TWorld&, TDevice& device) {
+                device.Plugged = plugged;
+                return true;
+            },
+            TWorldStore::TDurability::Plain, &found);
         if (!ok)
             return 1;
         if (!found)
@@ -507,24 +549,130 @@ private:
             }
         }
         bool found = world || target == "all";
-        const bool ok = FStore.Update(
-            [&](TWorld& changed) {
-                for (const TWorldChange& change : worldChanges)
-                    change(changed);
-                for (TDevice& device : changed.Devices) {
-                    if (target != "all" && device.Serial != serial)
-                        continue;
-                    found = true;
+        bool ok = false;
+        if (world || target == "all") {
+            ok = FStore.Update(
+                [&](TWorld& changed) {
+                    for (const TWorldChange& change : worldChanges)
+                        change(changed);
+                    for (TDevice& device : changed.Devices)
+                        for (const TDeviceChange& change : deviceChanges)
+                            change(device);
+                    return true;
+                },
+                TWorldStore::TDurability::Synced);
+        } else {
+            ok = FStore.UpdateDevice(
+                serial,
+                [&](const TWorld&, TDevice& device) {
                     for (const TDeviceChange& change : deviceChanges)
                         change(device);
-                }
-                return found;
-            },
-            TWorldStore::TDurability::Synced);
+                    return true;
+                },
+                TWorldStore::TDurability::Synced, &found);
+        }
         if (!ok)
             return 1;
         if (!found)
             return UnknownDevice(target);
+        return 0;
+    }
+
+    int Fleet(const std::vector<std::string>& arguments) {
+        TFleetRequest request;
+        ParseProductNumber(FleetDefaultProduct, request.Product);
+        long count = 0;
+        if (!ParseInteger(arguments[1], 1, FleetLimit, count)) {
+            FErr << "norvel-devsim: fleet: COUNT must be a whole number from 1 to " << FleetLimit
+                 << "\n";
+            return 2;
+        }
+        request.Count = static_cast<int>(count);
+        for (std::size_t i = 2; i < arguments.size(); ++i) {
+            if (arguments[i] == "--lan") {
+                request.Lan = true;
+            } else if (arguments[i] == "--product" && i + 1 < arguments.size()) {
+                if (!ParseProductNumber(arguments[++i], request.Product)) {
+                    FErr << "norvel-devsim: fleet: --product takes a product number of 13 "
+                            "digits such as 20-55510-00104-5\n";
+                    return 2;
+                }
+            } else {
+                FErr << Usage;
+                return 2;
+            }
+        }
+        std::string problem;
+        TFleetResult result;
+        const bool ok = FStore.Update([&](TWorld& world) {
+            problem = AddFleet(world, request, result);
+            return problem.empty();
+        });
+        if (!problem.empty()) {
+            FErr << "norvel-devsim: fleet: " << problem << "\n";
+            return 1;
+        }
+        if (!ok)
+            return 1;
+        FOut << "Added " << request.Count << (request.Count == 1 ? " device" : " devices")
+             << ", serial numbers " << result.FirstSerial << " to " << result.LastSerial;
+        if (request.Lan)
+            FOut << ", on the LAN at " << FormatIpv4(result.FirstAddress) << " to "
+                 << FormatIpv4(result.LastAddress) << "\n";
+        else
+            FOut << ", on USB ports " << result.FirstUsbPort << " to " << result.LastUsbPort
+                 << "\n";
+        if (result.NetworkWidened)
+            FOut << "The PC's network is now " << FormatIpv4(FStore.Current().PcAddress)
+                 << " with netmask " << FormatIpv4(FStore.Current().PcNetmask)
+                 << ", to give every device an address in it\n";
+        if (!request.Lan)
+            Platform::BroadcastDeviceChange();
+        return 0;
+    }
+
+    int Export(const std::string& path) {
+        const TWorld& world = FStore.Current();
+        if (!FStore.Valid())
+            return 1;
+        const std::string text = WorldToJson(world);
+        if (path.empty()) {
+            FOut << text;
+            return 0;
+        }
+        // It holds passwords and keys: private to the user, and whole or
+        // not at all.
+        QSaveFile file(QString::fromLocal8Bit(path.c_str()));
+        if (!file.open(QIODevice::WriteOnly) ||
+            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            file.write(text.data(), static_cast<qint64>(text.size())) !=
+                static_cast<qint64>(text.size()) ||
+            !file.commit()) {
+            FErr << "norvel-devsim: " << path << ": cannot be written: "
+                 << file.errorString().toStdString() << "\n";
+            return 1;
+        }
+        return 0;
+    }
+
+    int Import(const std::string& path) {
+        std::string text;
+        std::string problem;
+        if (!ReadRegularFile(path, text, problem)) {
+            FErr << "norvel-devsim: " << path << ": " << problem << "\n";
+            return 1;
+        }
+        TWorld world;
+        try {
+            world = WorldFromJson(text);
+        } catch (const EWorldError& error) {
+            FErr << "norvel-devsim: " << path << ": " << error.what()
+                 << "; the world is kept as it was\n";
+            return 1;
+        }
+        if (!FStore.Replace(world))
+            return 1;
+        Platform::BroadcastDeviceChange();
         return 0;
     }
 

@@ -160,12 +160,10 @@ template <typename Work> NvrStatus SessionCall(std::int32_t handle, int timing, 
 // stale afterwards.
 NvrStatus ChangeDevice(TWorldStore& store, std::uint32_t serial,
                        const std::function<void(const TWorld&, TDevice&)>& change) {
-    const bool ok = store.Update(
-        [&](TWorld& world) {
-            TDevice* device = world.FindDevice(serial);
-            if (!device)
-                return false;
-            change(world, *device);
+    const bool ok = store.UpdateDevice(
+        serial,
+        [&](const TWorld& world, TDevice& device) {
+            change(world, device);
             return true;
         },
         TWorldStore::TDurability::Synced);
@@ -709,20 +707,26 @@ DEVSIM_EXPORT NvrStatus nvrDiscoveryStoreDevices(const void* records, std::int32
     const std::int64_t now = NowMs();
     // Each record asks for a connection to its device or withdraws it;
     // devices without a record keep what they have.
-    const bool ok = store.Update([&](TWorld& world) {
-        bool changed = false;
-        for (const RemoteDeviceInfo& record : stored) {
-            TDevice* device = world.FindDevice(record.SerialNumber());
-            if (!device || device->Product.Low != record.EanLow())
+    std::map<std::uint32_t, std::vector<const RemoteDeviceInfo*>> bySerial;
+    std::vector<std::uint32_t> serials;
+    for (const RemoteDeviceInfo& record : stored) {
+        auto& list = bySerial[record.SerialNumber()];
+        if (list.empty())
+            serials.push_back(record.SerialNumber());
+        list.push_back(&record);
+    }
+    const bool ok = store.UpdateDevices(serials, [&](const TWorld&, TDevice& device) {
+        bool matched = false;
+        for (const RemoteDeviceInfo* record : bySerial[device.Serial]) {
+            if (device.Product.Low != record->EanLow())
                 continue;
-            const bool held = device->ConnectRequest;
-            if (record.ConnectRequest() != 0)
-                GrantConnectRequest(*device, now);
+            matched = true;
+            if (record->ConnectRequest() != 0)
+                GrantConnectRequest(device, now);
             else
-                device->ConnectRequest = false;
-            changed = changed || held != device->ConnectRequest;
+                device.ConnectRequest = false;
         }
-        return changed;
+        return matched;
     });
     return ok ? NVR_OK : NVR_ERR_GENERIC;
 }

@@ -355,7 +355,7 @@ TDevice ReadDevice(const Json& value, const std::string& path) {
         dhcp->CheckKeys();
     }
     if (reader.Find("usb_port"))
-        device.UsbPort = static_cast<int>(reader.Integer("usb_port", 0, 255));
+        device.UsbPort = static_cast<int>(reader.Integer("usb_port", 0, 65535));
     if (std::optional<TObjectReader> network = reader.Object("network")) {
         TNetworkPresence presence;
         presence.HardwareType = static_cast<int>(network->Integer("hardware_type", 0, 0xFFFF));
@@ -583,17 +583,21 @@ std::int64_t TWorld::Time(const TDevice& device, int timing) const {
     return ScaledMs(device.Timing[timing].value_or(Timing[timing]));
 }
 
-TWorld WorldFromJson(std::string_view text) {
-    Json root;
+namespace {
+
+Json ParseJson(std::string_view text, const std::string& place) {
     try {
-        root = Json::parse(text.begin(), text.end());
+        return Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& error) {
         // The parser's own message quotes the text near the error, which may
         // be a password; only the place is told.
-        throw EWorldError("syntax error at " + ParseErrorPlace(text, error.byte));
+        throw EWorldError((place.empty() ? "" : place + ": ") + "syntax error at " +
+                          ParseErrorPlace(text, error.byte));
     }
-    TObjectReader reader(root, "world");
-    TWorld world;
+}
+
+// The world's own keys of an object of the file; "devices" is the caller's.
+void ReadSettings(TObjectReader& reader, TWorldSettings& world) {
     if (reader.Integer("format", 1, 1000) != WorldFormat)
         reader.Fail("format", "must be " + std::to_string(WorldFormat));
     world.TimeScale = reader.Number("time_scale", 0, 1000, 1.0);
@@ -611,14 +615,6 @@ TWorld WorldFromJson(std::string_view text) {
     const Json& networks = reader.Array("networks", false);
     for (std::size_t i = 0; i < networks.size(); ++i)
         world.Networks.push_back(ReadNetwork(networks[i], "networks[" + std::to_string(i) + "]"));
-    const Json& devices = reader.Array("devices", true);
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        const std::string path = "devices[" + std::to_string(i) + "]";
-        TDevice device = ReadDevice(devices[i], path);
-        if (world.FindDevice(device.Serial))
-            throw EWorldError(path + ".serial is used by an earlier device");
-        world.Devices.push_back(std::move(device));
-    }
     if (reader.Find("driver_channels")) {
         const Json& channels = reader.Array("driver_channels", true);
         world.DriverChannels.emplace();
@@ -631,11 +627,11 @@ TWorld WorldFromJson(std::string_view text) {
             channel.CheckKeys();
         }
     }
-    reader.CheckKeys();
-    return world;
 }
 
-std::string WorldToJson(const TWorld& world) {
+// The world's own keys in the file's order; the devices go before
+// "driver_channels".
+Json SettingsJson(const TWorldSettings& world, const Json* devices) {
     Json root;
     root["format"] = WorldFormat;
     root["time_scale"] = world.TimeScale;
@@ -650,10 +646,8 @@ std::string WorldToJson(const TWorld& world) {
     for (const TRadioNetwork& network : world.Networks)
         networks.push_back(NetworkJson(network));
     root["networks"] = networks;
-    Json devices = Json::array();
-    for (const TDevice& device : world.Devices)
-        devices.push_back(DeviceJson(device));
-    root["devices"] = devices;
+    if (devices)
+        root["devices"] = *devices;
     if (world.DriverChannels) {
         Json channels = Json::array();
         for (const TChannelRef& channel : *world.DriverChannels)
@@ -661,7 +655,54 @@ std::string WorldToJson(const TWorld& world) {
                 {{"serial", channel.Serial}, {"remote", channel.Remote}, {"index", channel.Index}});
         root["driver_channels"] = channels;
     }
-    return root.dump(2) + "\n";
+    return root;
+}
+
+} // namespace
+
+TWorld WorldFromJson(std::string_view text) {
+    const Json root = ParseJson(text, "");
+    TObjectReader reader(root, "world");
+    TWorld world;
+    ReadSettings(reader, world);
+    const Json& devices = reader.Array("devices", true);
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const std::string path = "devices[" + std::to_string(i) + "]";
+        TDevice device = ReadDevice(devices[i], path);
+        if (world.FindDevice(device.Serial))
+            throw EWorldError(path + ".serial is used by an earlier device");
+        world.Devices.push_back(std::move(device));
+    }
+    reader.CheckKeys();
+    return world;
+}
+
+std::string WorldToJson(const TWorld& world) {
+    Json devices = Json::array();
+    for (const TDevice& device : world.Devices)
+        devices.push_back(DeviceJson(device));
+    return SettingsJson(world, &devices).dump(2) + "\n";
+}
+
+TWorldSettings SettingsFromJson(std::string_view text, const std::string& place) {
+    const Json root = ParseJson(text, place);
+    TObjectReader reader(root, place);
+    TWorldSettings settings;
+    ReadSettings(reader, settings);
+    reader.CheckKeys();
+    return settings;
+}
+
+std::string SettingsToJson(const TWorldSettings& settings) {
+    return SettingsJson(settings, nullptr).dump();
+}
+
+TDevice DeviceFromJson(std::string_view text, const std::string& place) {
+    return ReadDevice(ParseJson(text, place), place);
+}
+
+std::string DeviceToJson(const TDevice& device) {
+    return DeviceJson(device).dump();
 }
 
 TWorld DefaultWorld() {

@@ -151,17 +151,23 @@ struct TChannelRef {
     bool operator==(const TChannelRef&) const = default;
 };
 
-struct TWorld {
+// The world's own part: its settings, the networks in range and the driver's
+// last enumeration. The store keeps it apart from the devices, each of which
+// changes on its own.
+struct TWorldSettings {
     double TimeScale = 1.0;
     int DiscoveryMs = 0;
     std::uint32_t PcAddress = 0;
     std::uint32_t PcNetmask = 0;
     std::array<int, TIME_COUNT> Timing{};
     std::vector<TRadioNetwork> Networks;
-    std::vector<TDevice> Devices;
     // The channels as the CAN driver enumerated them last; none before the
     // driver has ever enumerated.
     std::optional<std::vector<TChannelRef>> DriverChannels;
+};
+
+struct TWorld : TWorldSettings {
+    std::vector<TDevice> Devices;
 
     TDevice* FindDevice(std::uint32_t serial);
     const TDevice* FindDevice(std::uint32_t serial) const;
@@ -173,6 +179,15 @@ struct TWorld {
 // Reads a world file's text; raises EWorldError.
 TWorld WorldFromJson(std::string_view text);
 std::string WorldToJson(const TWorld& world);
+
+// The two parts of a world as the store keeps them, each one compact JSON
+// text: the world's own part (the file's keys but "devices"), and one device
+// (an element of "devices"). place names the part in messages. Raise
+// EWorldError.
+TWorldSettings SettingsFromJson(std::string_view text, const std::string& place);
+std::string SettingsToJson(const TWorldSettings& settings);
+TDevice DeviceFromJson(std::string_view text, const std::string& place);
+std::string DeviceToJson(const TDevice& device);
 
 // The world a new state folder starts with.
 std::string_view DefaultWorldText();

@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core
-    libxml2-dev libssl-dev nlohmann-json3-dev libfontconfig-dev
+    libxml2-dev libssl-dev nlohmann-json3-dev libsqlite3-dev libfontconfig-dev
     clang libclang-rt-14-dev clang-format clang-tidy
     desktop-file-utils appstream dpkg-dev file man-db lintian
     xvfb libx11-dev

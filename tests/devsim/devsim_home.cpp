@@ -21,7 +21,7 @@ TDevsimHome::~TDevsimHome() {
 }
 
 QString TDevsimHome::WorldPath() const {
-    return FFolder.filePath(QStringLiteral("world.json"));
+    return FFolder.filePath(QStringLiteral("world.db"));
 }
 
 Devsim::TWorld TDevsimHome::World() {
@@ -40,12 +40,18 @@ void TDevsimHome::Change(const std::function<void(Devsim::TWorld&)>& change) {
 
 void TDevsimHome::ChangeDevice(std::uint32_t serial,
                                const std::function<void(Devsim::TDevice&)>& change) {
-    Change([&](Devsim::TWorld& world) {
-        Devsim::TDevice* device = world.FindDevice(serial);
-        if (!device)
-            throw std::runtime_error("no such device in the test world");
-        change(*device);
-    });
+    Devsim::TWorldStore store(FFolder.path().toStdString());
+    bool found = false;
+    if (!store.UpdateDevice(
+            serial,
+            [&](const Devsim::TWorld&, Devsim::TDevice& device) {
+                change(device);
+                return true;
+            },
+            Devsim::TWorldStore::TDurability::Plain, &found))
+        throw std::runtime_error("the test world cannot be changed");
+    if (!found)
+        throw std::runtime_error("no such device in the test world");
 }
 
 Devsim::TDevice TDevsimHome::Device(std::uint32_t serial) {
