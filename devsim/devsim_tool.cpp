@@ -622,10 +622,14 @@ private:
         else
             FOut << ", on USB ports " << result.FirstUsbPort << " to " << result.LastUsbPort
                  << "\n";
-        if (result.NetworkWidened)
-            FOut << "The PC's network is now " << FormatIpv4(FStore.Current().PcAddress)
-                 << " with netmask " << FormatIpv4(FStore.Current().PcNetmask)
-                 << ", to give every device an address in it\n";
+        if (result.NetworkWidened) {
+            const TWorld& world = FStore.Current();
+            int prefix = 0;
+            while (prefix < 32 && (world.PcNetmask >> (31 - prefix) & 1))
+                ++prefix;
+            FOut << "The PC's network is now " << FormatIpv4(world.PcAddress & world.PcNetmask)
+                 << "/" << prefix << ", to give every device an address in it\n";
+        }
         if (!request.Lan)
             Platform::BroadcastDeviceChange();
         return 0;

@@ -239,16 +239,24 @@ bool TWorldStore::Open() {
     if (!EnsureFolder())
         return false;
     const std::string path = WorldPath();
-    // Made private before SQLite creates it: its journal files take its mode.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        Report(path, "the world cannot be opened: " + ErrorText(errno));
-        return false;
-    }
+    // Made private before SQLite creates it: its log files take its mode. A
+    // file that exists is not opened here: closing a descriptor of it would
+    // drop the locks that this process's connections hold on it.
     struct stat status {};
-    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    ::close(fd);
-    if (!regular) {
+    if (::lstat(path.c_str(), &status) != 0) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST) {
+            Report(path, "the world cannot be opened: " + ErrorText(errno));
+            return false;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (::lstat(path.c_str(), &status) != 0) {
+            Report(path, "the world cannot be opened: " + ErrorText(errno));
+            return false;
+        }
+    }
+    if (!S_ISREG(status.st_mode)) {
         Report(path, "the world is not a regular file");
         return false;
     }

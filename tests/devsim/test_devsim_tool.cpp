@@ -1,6 +1,9 @@
 // norvel-devsim, the control tool of the simulated devices, and the device
 // change announcement that its plug and unplug commands make.
 
+#include "device/api/remote_device_info.h"
+#include "device/device_libraries.h"
+#include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 #include "platform/device_change.h"
 
@@ -9,8 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QFileInfo>
+
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -32,6 +38,19 @@ TRun RunTool(const QStringList& arguments) {
     run.Out = process.readAllStandardOutput();
     run.Err = process.readAllStandardError();
     return run;
+}
+
+int DiscoveredCount() {
+    std::int32_t handle = -1;
+    RemoteLib.nvrDiscoveryOpen(&handle);
+    RemoteLib.nvrDiscoverySetAddresses(handle, nullptr, 0);
+    RemoteLib.nvrDiscoveryStart(handle, 1, 1);
+    RemoteDeviceInfo record;
+    int count = 0;
+    while (RemoteLib.nvrDiscoveryGetResults(handle, record.Bytes.data()) == NVR_OK)
+        ++count;
+    RemoteLib.nvrDiscoveryClose(handle);
+    return count;
 }
 
 } // namespace
@@ -226,9 +245,27 @@ private slots:
         QCOMPARE(QByteArray(Devsim::WorldToJson(home->World()).c_str()), before);
     }
 
-    // Values that the tool refuses in a command are refused in the world file
-    // too, with the one line that names the file and the place.
-    void worldFileRefusesBadValues_data() {
+    void exportAndImportCarryTheWholeWorld() {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("world.json"));
+        home->ChangeDevice(10002, [](TDevice& device) { device.Plugged = false; });
+        QCOMPARE(RunTool({QStringLiteral("export"), file}).Status, 0);
+        // It holds passwords and keys.
+        QCOMPARE(QFileInfo(file).permissions() &
+                     (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        const std::string exported = Devsim::WorldToJson(home->World());
+        QCOMPARE(RunTool({QStringLiteral("export")}).Out.toStdString(), exported);
+
+        QCOMPARE(RunTool({QStringLiteral("reset")}).Status, 0);
+        QVERIFY(home->Device(10002).Plugged);
+        QCOMPARE(RunTool({QStringLiteral("import"), file}).Status, 0);
+        QCOMPARE(Devsim::WorldToJson(home->World()), exported);
+    }
+
+    // Values that the tool refuses in a command are refused in an imported
+    // world file too, with the one line that names the file and the place.
+    void importRefusesBadValues_data() {
         QTest::addColumn<QByteArray>("from");
         QTest::addColumn<QByteArray>("to");
         QTest::addColumn<QByteArray>("problem");
@@ -250,35 +287,127 @@ private slots:
             << QByteArray("\"password\": \"nor\\u0000vel\"")
             << QByteArray("devices[1].state.password holds a NUL character");
     }
-    void worldFileRefusesBadValues() {
+    void importRefusesBadValues() {
         QFETCH(QByteArray, from);
         QFETCH(QByteArray, to);
         QFETCH(QByteArray, problem);
-        QFile file(home->WorldPath());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QByteArray bad = file.readAll();
-        file.close();
-        const QByteArray good = bad;
+        const QByteArray good = QByteArray::fromStdString(Devsim::WorldToJson(home->World()));
+        QByteArray bad = good;
         bad.replace(from, to);
         QVERIFY(bad != good);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("world.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bad);
         file.close();
 
-        for (const QStringList& command : {QStringList{"list"}, QStringList{"show", "10001"},
-                                           QStringList{"set", "10001", "area=blank"}}) {
-            const TRun run = RunTool(command);
-            QCOMPARE(run.Status, 1);
-            QVERIFY(run.Out.isEmpty());
-            QVERIFY2(
-                run.Err.startsWith("norvel-devsim: " + QFile::encodeName(home->WorldPath()) + ": "),
-                run.Err);
-            QVERIFY2(run.Err.contains(problem), run.Err);
-            QCOMPARE(run.Err.count('\n'), 1);
-            QVERIFY(!run.Err.contains('\0'));
+        const TRun run = RunTool({QStringLiteral("import"), path});
+        QCOMPARE(run.Status, 1);
+        QVERIFY(run.Out.isEmpty());
+        QVERIFY2(run.Err.startsWith("norvel-devsim: " + QFile::encodeName(path) + ": "), run.Err);
+        QVERIFY2(run.Err.contains(problem), run.Err);
+        QCOMPARE(run.Err.count('\n'), 1);
+        QVERIFY(!run.Err.contains('\0'));
+        QVERIFY(!run.Err.contains("norvel\""));
+        // The world is as it was.
+        QCOMPARE(QByteArray::fromStdString(Devsim::WorldToJson(home->World())), good);
+        // Not a file of the user's: a folder.
+        QCOMPARE(RunTool({QStringLiteral("import"), folder.path()}).Status, 1);
+    }
+
+    void fleetAddsWirelessDevices() {
+        Platform::TDeviceChangeNotifier notifier;
+        QSignalSpy changes(&notifier, &Platform::TDeviceChangeNotifier::DeviceChange);
+        const Devsim::TWorld before = home->World();
+        TRun run = RunTool({QStringLiteral("fleet"), QStringLiteral("3")});
+        QCOMPARE(run.Status, 0);
+        QCOMPARE(run.Out, QByteArray("Added 3 devices, serial numbers 10014 to 10016, on USB ports "
+                                     "8 to 10\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 1, 1000);
+        run = RunTool({QStringLiteral("fleet"), QStringLiteral("2"), QStringLiteral("--lan"),
+                       QStringLiteral("--product"), QStringLiteral("20-55510-00101-4")});
+        QCOMPARE(run.Status, 0);
+        QVERIFY2(run.Out.startsWith("Added 2 devices, serial numbers 10017 to 10018, on the LAN at "),
+                 run.Out);
+
+        const Devsim::TWorld world = home->World();
+        QCOMPARE(world.Devices.size(), before.Devices.size() + 5);
+        std::set<std::string> macs;
+        std::set<std::uint32_t> addresses;
+        std::size_t leases = 0;
+        for (const TDevice& device : world.Devices) {
+            macs.insert(Devsim::FormatMac(device.Mac));
+            if (device.Dhcp.Address) {
+                addresses.insert(device.Dhcp.Address);
+                ++leases;
+            }
         }
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), bad);
+        QCOMPARE(macs.size(), world.Devices.size());
+        for (std::uint32_t serial = 10014; serial <= 10018; ++serial) {
+            const TDevice& device = *world.FindDevice(serial);
+            const bool lan = serial >= 10017;
+            QCOMPARE(Devsim::FormatProductNumber(device.Product),
+                     std::string(lan ? "20-55510-00101-4" : "20-55510-00104-5"));
+            QVERIFY(!device.Ethernet);
+            QCOMPARE(bool(device.Network), lan);
+            QCOMPARE(bool(device.UsbPort), !lan);
+            // A document the device takes, with its own names.
+            QVERIFY(device.Config());
+            QCOMPARE(device.EffectiveHostName(), "corvane-" + std::to_string(serial));
+            QVERIFY(device.Password.empty());
+            // An address of the PC's network that no other device has.
+            QCOMPARE(device.Dhcp.Address & world.PcNetmask, world.PcAddress & world.PcNetmask);
+            QVERIFY(device.Dhcp.Address != world.PcAddress);
+        }
+        QCOMPARE(addresses.size(), leases);
+        QVERIFY(RunTool({QStringLiteral("list")}).Out.contains("10018"));
+    }
+
+    // Thousands of devices: the driver enumerates all of them, discovery
+    // finds every one on the LAN (the PC's network grows to hold them).
+    void fleetOfThousandsReachesTheLibraries() {
+        ReloadDeviceLibraries();
+        const std::int32_t channels = DevsimChannelCount();
+        const int found = DiscoveredCount();
+        QCOMPARE(RunTool({QStringLiteral("fleet"), QStringLiteral("1000")}).Status, 0);
+        const TRun lan =
+            RunTool({QStringLiteral("fleet"), QStringLiteral("1500"), QStringLiteral("--lan")});
+        QCOMPARE(lan.Status, 0);
+        QVERIFY2(lan.Out.contains("The PC's network is now 192.168.0.0/20"), lan.Out);
+        RefreshBusDriver();
+        QCOMPARE(DevsimChannelCount(), channels + 2000); // two channels each
+        QVERIFY(DevsimChannel(11013, false, 1) >= 0);
+        QCOMPARE(DiscoveredCount(), found + 1500);
+        UnloadAllLibrariesForTesting();
+    }
+
+    void fleetRefusesBadInput_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("no count") << QStringList{"fleet", "many"} << 2
+                                  << QByteArray("COUNT must be a whole number from 1 to 100000");
+        QTest::newRow("zero") << QStringList{"fleet", "0"} << 2 << QByteArray("COUNT must be");
+        QTest::newRow("product") << QStringList{"fleet", "2", "--product", "20-55510"} << 2
+                                 << QByteArray("--product takes a product number of 13 digits");
+        QTest::newRow("product missing") << QStringList{"fleet", "2", "--product"} << 2
+                                         << QByteArray("usage: norvel-devsim");
+        QTest::newRow("Ethernet product")
+            << QStringList{"fleet", "2", "--product", "20-55510-90211-3"} << 1
+            << QByteArray("is of the Ethernet family; a fleet is of wireless devices");
+        QTest::newRow("unknown option") << QStringList{"fleet", "2", "--wifi"} << 2
+                                        << QByteArray("usage: norvel-devsim");
+    }
+    void fleetRefusesBadInput() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QByteArray, message);
+        const std::string before = Devsim::WorldToJson(home->World());
+        const TRun run = RunTool(arguments);
+        QCOMPARE(run.Status, status);
+        QVERIFY2(run.Err.contains(message), run.Err);
+        QCOMPARE(Devsim::WorldToJson(home->World()), before);
     }
 
     void resetBringsBackTheDefaultWorld() {
@@ -288,11 +417,13 @@ private slots:
             RunTool({QStringLiteral("set"), QStringLiteral("10001"), QStringLiteral("area=blank")})
                 .Status,
             0);
-        // Also a world that no longer reads.
+        // Also a world that is no longer a database.
         QFile file(home->WorldPath());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append));
-        file.write("garbage");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(8192, 'g'));
         file.close();
+        for (const char* suffix : {"-wal", "-shm"})
+            QFile::remove(home->WorldPath() + QLatin1String(suffix));
         const TRun broken = RunTool({QStringLiteral("list")});
         QCOMPARE(broken.Status, 1);
         QVERIFY(broken.Err.contains(QFile::encodeName(home->WorldPath())));

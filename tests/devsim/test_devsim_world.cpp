@@ -1,6 +1,8 @@
-// The world file of the simulated devices: where it lives, that its state
-// survives and is read again when it changes, that a writer killed at any
-// moment leaves a whole world, and what a malformed file does.
+// The world of the simulated devices: where it lives, that its state
+// survives and that a change of another process takes effect at the next
+// call, that processes changing it at once lose nothing, that a writer killed
+// at any moment leaves a whole world, and how a world file of an earlier
+// version is taken over (and what a malformed one does).
 
 #include "device/api/remote_device_info.h"
 #include "device/device_libraries.h"
@@ -15,10 +17,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
+#include <QCoreApplication>
+#include <QProcess>
+
 #include <cstdio>
+#include <cstring>
 #include <memory>
-#include <sys/wait.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -81,6 +86,92 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What a writer process does (this test's binary started with --writer):
+// "password" gives 10002 the password hunter22, "reset" writes the default
+// world; "count SERIAL" and "settings" count rounds in a device's
+// connect_since_ms and the world's discovery_ms; "device" and "whole" write
+// documents of changing length to one device or with the whole world until
+// they are killed.
+int RunWriter(const std::string& kind, const std::string& folder, const std::string& argument) {
+    Devsim::TWorldStore store(folder);
+    if (kind == "password")
+        return store.UpdateDevice(10002,
+                                  [](const Devsim::TWorld&, TDevice& device) {
+                                      device.Password = "hunter22";
+                                      return true;
+                                  })
+                   ? 0
+                   : 1;
+    if (kind == "reset")
+        return store.Replace(Devsim::DefaultWorld()) ? 0 : 1;
+    constexpr int Rounds = 150;
+    if (kind == "count") {
+        const auto serial = static_cast<std::uint32_t>(std::stoul(argument));
+        for (int i = 0; i < Rounds; ++i)
+            if (!store.UpdateDevice(serial, [](const Devsim::TWorld&, TDevice& device) {
+                    ++device.ConnectSinceMs;
+                    return true;
+                }))
+                return 1;
+        return 0;
+    }
+    if (kind == "settings") {
+        for (int i = 0; i < Rounds; ++i)
+            if (!store.UpdateSettings([](const Devsim::TWorld&, Devsim::TWorldSettings& world) {
+                    ++world.DiscoveryMs;
+                    return true;
+                }))
+                return 1;
+        return 0;
+    }
+    for (int i = 0;; ++i) {
+        TConfigBuilder config;
+        config.DeviceName = QString(i % 31, QLatin1Char('n'));
+        const std::string document = config.Document().toStdString();
+        if (kind == "whole") {
+            Devsim::TWorld world = store.Current();
+            world.FindDevice(10001)->StoreDocument(document);
+            world.FindDevice(10002)->StoreDocument(document);
+            store.Replace(world);
+        } else {
+            store.UpdateDevice(
+                10001,
+                [&](const Devsim::TWorld&, TDevice& device) {
+                    device.StoreDocument(document);
+                    return true;
+                },
+                Devsim::TWorldStore::TDurability::Synced);
+        }
+    }
+}
+
+// A writer process on the test's folder.
+std::unique_ptr<QProcess> StartWriter(const TDevsimHome& home, const QString& kind,
+                                      const QString& argument = {}) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--writer"), kind, home.Path(), argument});
+    return process->waitForStarted() ? std::move(process) : nullptr;
+}
+
+bool Finished(QProcess& process) {
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+bool RunToEnd(const TDevsimHome& home, const QString& kind) {
+    const std::unique_ptr<QProcess> process = StartWriter(home, kind);
+    return process && Finished(*process);
+}
+
+// The world file of an earlier version: the test's world as one JSON text.
+QByteArray LegacyText() {
+    Devsim::TWorld world = Devsim::DefaultWorld();
+    world.Timing.fill(0);
+    return QByteArray::fromStdString(Devsim::WorldToJson(world));
+}
+
 } // namespace
 
 class TestDevsimWorld : public QObject {
@@ -98,18 +189,21 @@ private slots:
         qputenv("NORVEL_DEVSIM_HOME", QFile::encodeName(folder));
         ReloadDeviceLibraries();
         QCOMPARE(DevsimChannelCount(), 10);
-        const QString world = folder + QStringLiteral("/world.json");
         // The default world, and the enumeration the driver has added.
-        Devsim::TWorld created = Devsim::WorldFromJson(ReadFile(world).toStdString());
+        Devsim::TWorld created = Devsim::TWorldStore(folder.toStdString()).Current();
         QVERIFY(created.DriverChannels);
         created.DriverChannels.reset();
         QCOMPARE(Devsim::WorldToJson(created), Devsim::WorldToJson(Devsim::DefaultWorld()));
-        // Passwords live in it: private to the user.
+        // Passwords live in it: private to the user, the database's log too.
         QCOMPARE(QFileInfo(folder).permissions() &
                      (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
                  QFile::Permissions());
-        QCOMPARE(QFileInfo(world).permissions() & (QFile::ReadGroup | QFile::ReadOther),
-                 QFile::Permissions());
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QVERIFY2(files.contains(QStringLiteral("world.db")), qPrintable(files.join(' ')));
+        for (const QString& file : files)
+            QCOMPARE(QFileInfo(folder + '/' + file).permissions() &
+                         (QFile::ReadGroup | QFile::ReadOther),
+                     QFile::Permissions());
     }
 
     void folderOfTheUser_data() {
@@ -134,7 +228,7 @@ private slots:
                     QFile::encodeName(user.filePath(QString::fromLatin1(xdgStateHome))));
         ReloadDeviceLibraries();
         const bool created = DevsimChannelCount() == 10 &&
-                             QFile::exists(user.filePath(below + QStringLiteral("/world.json")));
+                             QFile::exists(user.filePath(below + QStringLiteral("/world.db")));
         qputenv("HOME", savedHome);
         qputenv("XDG_STATE_HOME", savedState);
         qputenv("NORVEL_DEVSIM_HOME", QFile::encodeName(home->Path()));
@@ -165,24 +259,105 @@ private slots:
         QCOMPARE(home->Device(10001).Flashes.size(), size_t(1));
     }
 
-    void changesOnDiskTakeEffectAtTheNextCall() {
+    void changesOfAnotherProcessTakeEffectAtTheNextCall() {
         const std::int32_t channel = DevsimChannel(10002);
         std::int32_t handle = -1;
         QCOMPARE(RemoteLib.nvrConfigOpen(channel, NVR_MODE_READ, "norvel", &handle),
                  NvrStatus(NVR_OK));
-        // Edited in place, as a text editor saves: same file, new text.
-        const QByteArray text = ReadFile(home->WorldPath());
-        QByteArray edited = text;
-        edited.replace("\"password\": \"norvel\"", "\"password\": \"hunter22\"");
-        QVERIFY(edited != text);
-        QVERIFY(WriteFile(home->WorldPath(), edited));
+        QVERIFY(RunToEnd(*home, QStringLiteral("password")));
         QCOMPARE(RemoteLib.nvrConfigOpen(channel, NVR_MODE_READ, "norvel", &handle),
                  NvrStatus(NVR_ERR_PASSWORD));
         QCOMPARE(RemoteLib.nvrConfigOpen(channel, NVR_MODE_READ, "hunter22", &handle),
                  NvrStatus(NVR_OK));
+        // A world replaced as a whole (the tool's reset) too.
+        QVERIFY(RunToEnd(*home, QStringLiteral("reset")));
+        QCOMPARE(RemoteLib.nvrConfigOpen(channel, NVR_MODE_READ, "norvel", &handle),
+                 NvrStatus(NVR_OK));
     }
 
-    void malformedWorld_data() {
+    // Two processes change different devices and a third the world's own
+    // part, each as fast as it can, while this one reads: no change is lost,
+    // and every read sees a whole world.
+    void processesChangingAtOnceLoseNothing() {
+        constexpr int Rounds = 150; // as the writers count
+        const std::unique_ptr<QProcess> writers[] = {
+            StartWriter(*home, QStringLiteral("count"), QStringLiteral("10001")),
+            StartWriter(*home, QStringLiteral("count"), QStringLiteral("10002")),
+            StartWriter(*home, QStringLiteral("settings"))};
+        for (const auto& writer : writers)
+            QVERIFY(writer);
+        const std::string folder = home->Path().toStdString();
+        Devsim::TWorldStore reader(folder);
+        std::int64_t seen = 0;
+        for (int i = 0; i < 300; ++i) {
+            const Devsim::TWorld& world = reader.Current();
+            QVERIFY(reader.Valid());
+            QCOMPARE(world.Devices.size(), size_t(13));
+            const std::int64_t now = world.FindDevice(10001)->ConnectSinceMs;
+            QVERIFY(now >= seen);
+            seen = now;
+            QVERIFY(DevsimChannelCount() == 10);
+        }
+        for (const auto& writer : writers)
+            QVERIFY(Finished(*writer));
+        const Devsim::TWorld& world = reader.Current();
+        QCOMPARE(world.FindDevice(10001)->ConnectSinceMs, std::int64_t(Rounds));
+        QCOMPARE(world.FindDevice(10002)->ConnectSinceMs, std::int64_t(Rounds));
+        QCOMPARE(world.DiscoveryMs, Rounds);
+        // The libraries' view too.
+        QCOMPARE(home->Device(10001).ConnectSinceMs, std::int64_t(Rounds));
+    }
+
+    void killedWriterLeavesAWholeWorld_data() {
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("one device") << false;
+        QTest::newRow("the whole world") << true;
+    }
+    void killedWriterLeavesAWholeWorld() {
+        QFETCH(bool, whole);
+        const std::string folder = home->Path().toStdString();
+        for (int round = 0; round < 15; ++round) {
+            const std::unique_ptr<QProcess> writer =
+                StartWriter(*home, whole ? QStringLiteral("whole") : QStringLiteral("device"));
+            QVERIFY(writer);
+            ::usleep(static_cast<useconds_t>(QRandomGenerator::global()->bounded(2000, 30000)));
+            writer->kill();
+            QVERIFY(writer->waitForFinished(10000));
+            // Whatever moment the writer died at, the world reads whole.
+            Devsim::TWorldStore store(folder);
+            const Devsim::TWorld& world = store.Current();
+            QVERIFY2(store.Valid(), store.Problem().c_str());
+            QCOMPARE(world.Devices.size(), size_t(13));
+            QVERIFY(world.FindDevice(10001)->Config() != nullptr);
+            // And the libraries go on with it.
+            RefreshBusDriver();
+            QCOMPARE(DevsimChannelCount(), 10);
+        }
+    }
+
+    // A folder of an earlier version: its world.json is the world from then
+    // on, and is kept under another name.
+    void worldFileOfAnEarlierVersionIsTakenOver() {
+        QTemporaryDir folder;
+        Devsim::TWorld earlier = Devsim::WorldFromJson(LegacyText().toStdString());
+        earlier.FindDevice(10002)->Password = "from-before";
+        earlier.FindDevice(10003)->Plugged = false;
+        QVERIFY(WriteFile(folder.filePath(QStringLiteral("world.json")),
+                          QByteArray::fromStdString(Devsim::WorldToJson(earlier))));
+        qputenv("NORVEL_DEVSIM_HOME", QFile::encodeName(folder.path()));
+        ReloadDeviceLibraries();
+        QCOMPARE(DevsimChannelCount(), 9);
+        std::int32_t handle = -1;
+        QCOMPARE(RemoteLib.nvrConfigOpen(DevsimChannel(10002), NVR_MODE_READ, "from-before",
+                                         &handle),
+                 NvrStatus(NVR_OK));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("world.json"))));
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("world.json.old"))));
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("world.db"))));
+        qputenv("NORVEL_DEVSIM_HOME", QFile::encodeName(home->Path()));
+    }
+
+    void malformedWorldFileOfAnEarlierVersion_data() {
         QTest::addColumn<QByteArray>("from");
         QTest::addColumn<QByteArray>("to");
         QTest::addColumn<QByteArray>("problem");
@@ -210,18 +385,21 @@ private slots:
             << QByteArray("\"password\": \"norvelnorvelnorvelnorvelnorvelnorvel\",")
             << QByteArray("devices[1].state.password must have at most 31 characters");
     }
-    void malformedWorld() {
+    void malformedWorldFileOfAnEarlierVersion() {
         QFETCH(QByteArray, from);
         QFETCH(QByteArray, to);
         QFETCH(QByteArray, problem);
-        const QByteArray good = ReadFile(home->WorldPath());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("world.json"));
+        const QByteArray good = LegacyText();
         QByteArray bad = good;
         bad.replace(from, to);
         QVERIFY(bad != good);
-        QVERIFY(WriteFile(home->WorldPath(), bad));
+        QVERIFY(WriteFile(path, bad));
+        qputenv("NORVEL_DEVSIM_HOME", QFile::encodeName(folder.path()));
 
         TStderrCapture capture;
-        RefreshBusDriver();
+        ReloadDeviceLibraries();
         const std::int32_t channels = DevsimChannelCount();
         std::int32_t handle = -1;
         const NvrStatus open = RemoteLib.nvrConfigOpen(0, NVR_MODE_READ, "", &handle);
@@ -232,57 +410,28 @@ private slots:
         QCOMPARE(channels, 0);
         QCOMPARE(open, NvrStatus(NVR_ERR_NOT_FOUND));
         QCOMPARE(discovered, 0);
-        QVERIFY2(message.contains(QFile::encodeName(home->WorldPath()) + ": "), message);
+        QVERIFY2(message.contains(QFile::encodeName(path) + ": "), message);
         QVERIFY2(message.contains(problem), message);
         QCOMPARE(message.count(problem), 2);
         QVERIFY2(!message.contains("norvel\""), message);
         // Nothing is written over the user's file.
-        QCOMPARE(ReadFile(home->WorldPath()), bad);
+        QCOMPARE(ReadFile(path), bad);
 
         // Mended: the devices are back at the next call.
-        QVERIFY(WriteFile(home->WorldPath(), good));
+        QVERIFY(WriteFile(path, good));
         RefreshBusDriver();
         QCOMPARE(DevsimChannelCount(), 10);
-    }
-
-    void killedWriterLeavesAWholeWorld() {
-        const std::string folder = home->Path().toStdString();
-        for (int round = 0; round < 15; ++round) {
-            const pid_t child = ::fork();
-            QVERIFY(child >= 0);
-            if (child == 0) {
-                // Writes documents of changing length as fast as it can.
-                Devsim::TWorldStore store(folder);
-                for (int i = 0;; ++i) {
-                    store.Update(
-                        [&](Devsim::TWorld& world) {
-                            TConfigBuilder config;
-                            config.DeviceName = QString(i % 31, QLatin1Char('n'));
-                            world.FindDevice(10001)->StoreDocument(config.Document().toStdString());
-                            return true;
-                        },
-                        Devsim::TWorldStore::TDurability::Synced);
-                }
-            }
-            ::usleep(static_cast<useconds_t>(QRandomGenerator::global()->bounded(2000, 30000)));
-            ::kill(child, SIGKILL);
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            // Whatever moment the writer died at, the world reads whole.
-            try {
-                const Devsim::TWorld world =
-                    Devsim::WorldFromJson(ReadFile(home->WorldPath()).toStdString());
-                QVERIFY(world.FindDevice(10001)->Config() != nullptr);
-            } catch (const Devsim::EWorldError& error) {
-                QFAIL(error.what());
-            }
-        }
-        // A temporary file of a killed writer is removed by the next one.
-        home->ChangeDevice(10001, [](TDevice&) {});
-        QCOMPARE(QDir(home->Path()).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{QStringLiteral("world.json"), QStringLiteral("world.lock")}));
+        qputenv("NORVEL_DEVSIM_HOME", QFile::encodeName(home->Path()));
     }
 };
 
-QTEST_GUILESS_MAIN(TestDevsimWorld)
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--writer") == 0) {
+        QCoreApplication application(argc, argv);
+        return RunWriter(argv[2], argv[3], argv[4]);
+    }
+    QCoreApplication application(argc, argv);
+    TestDevsimWorld test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_devsim_world.moc"
