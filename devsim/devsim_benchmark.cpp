@@ -42,8 +42,7 @@ TFigure Measure(std::string name, int rounds, const std::function<void()>& call)
 void Print(const char* title, const std::vector<TFigure>& figures) {
     std::printf("%-64s %12s %12s\n", title, "median us", "worst us");
     for (const TFigure& figure : figures)
-        std::printf("%-64s %12.1f %12.1f\n", figure.Name.c_str(), figure.MedianUs,
-                    figure.WorstUs);
+        std::printf("%-64s %12.1f %12.1f\n", figure.Name.c_str(), figure.MedianUs, figure.WorstUs);
     std::printf("\n");
 }
 
@@ -201,8 +200,8 @@ bool ChangeCosts(const std::string& folder, int devices, std::vector<TFigure>& f
         seen.push_back(one.MedianUs);
     }
     std::sort(seen.begin(), seen.end());
-    figures.push_back({"next call after another process's change" + size, seen[seen.size() / 2],
-                       seen.back()});
+    figures.push_back(
+        {"next call after another process's change" + size, seen[seen.size() / 2], seen.back()});
     figures.push_back(Measure("busGetChannelData, nothing changed" + size, 2000, [&] {
         std::uint32_t found = 0;
         BusLib.busGetChannelData(channel, BUS_CHANNELDATA_CARD_SERIAL_NO, &found, 4);
@@ -235,8 +234,7 @@ void FleetScans(const std::string& folder, int devices) {
         }
     }));
     Print("discovery and enumeration (no configured latency)", figures);
-    std::printf("discovery found %d devices; the driver enumerated %d channels\n", found,
-                channels);
+    std::printf("discovery found %d devices; the driver enumerated %d channels\n", found, channels);
 }
 
 } // namespace

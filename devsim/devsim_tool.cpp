@@ -652,8 +652,8 @@ private:
             file.write(text.data(), static_cast<qint64>(text.size())) !=
                 static_cast<qint64>(text.size()) ||
             !file.commit()) {
-            FErr << "norvel-devsim: " << path << ": cannot be written: "
-                 << file.errorString().toStdString() << "\n";
+            FErr << "norvel-devsim: " << path
+                 << ": cannot be written: " << file.errorString().toStdString() << "\n";
             return 1;
         }
         return 0;

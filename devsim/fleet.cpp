@@ -113,8 +113,7 @@ std::string AddFleet(TWorld& world, const TFleetRequest& request, TFleetResult& 
         while (room(netmask) < count && prefix > WidestPrefix)
             netmask = PrefixMask(--prefix);
         if (room(netmask) < count)
-            return "the PC's network has no room for " + std::to_string(count) +
-                   " more addresses";
+            return "the PC's network has no room for " + std::to_string(count) + " more addresses";
     }
 
     const TDevice product = ProductTemplate(request.Product);
@@ -136,8 +135,12 @@ std::string AddFleet(TWorld& world, const TFleetRequest& request, TFleetResult& 
         device.Firmware = product.Firmware;
         MacAddress mac{};
         do {
-            mac = {0x00, 0x0C, 0x6E, static_cast<std::uint8_t>(nextMac >> 16),
-                   static_cast<std::uint8_t>(nextMac >> 8), static_cast<std::uint8_t>(nextMac)};
+            mac = {0x00,
+                   0x0C,
+                   0x6E,
+                   static_cast<std::uint8_t>(nextMac >> 16),
+                   static_cast<std::uint8_t>(nextMac >> 8),
+                   static_cast<std::uint8_t>(nextMac)};
             ++nextMac;
         } while (usedMacs.count(mac));
         device.Mac = mac;
@@ -158,8 +161,8 @@ std::string AddFleet(TWorld& world, const TFleetRequest& request, TFleetResult& 
         } else {
             device.UsbPort = lastPort + 1 + static_cast<int>(i);
         }
-        device.StoreDocument(FleetDocument("Fleet " + std::to_string(device.Serial),
-                                           device.HostName));
+        device.StoreDocument(
+            FleetDocument("Fleet " + std::to_string(device.Serial), device.HostName));
         added.push_back(std::move(device));
     }
 

@@ -67,7 +67,8 @@ std::string DevicePlace(std::uint32_t serial) {
 
 std::string ColumnText(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+    return text ? std::string(text,
+                              static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
                 : std::string();
 }
 
@@ -244,7 +245,8 @@ bool TWorldStore::Open() {
     // drop the locks that this process's connections hold on it.
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd =
+            ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno != EEXIST) {
             Report(path, "the world cannot be opened: " + ErrorText(errno));
             return false;
@@ -304,8 +306,7 @@ bool TWorldStore::TakeOverLegacyWorld(TWorld& world, bool& found) {
     }
     found = true;
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_size > LegacyFileLimit) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > LegacyFileLimit) {
         ::close(fd);
         SetInvalid(path, "the world file is not a regular file of at most 256 MiB");
         return false;
@@ -509,8 +510,8 @@ const TWorld& TWorldStore::Current() {
     return FWorld;
 }
 
-bool TWorldStore::WriteDevice(const TDevice& device, std::int64_t position,
-                              const std::string& body, std::int64_t version) {
+bool TWorldStore::WriteDevice(const TDevice& device, std::int64_t position, const std::string& body,
+                              std::int64_t version) {
     TRun run(Statement("INSERT INTO devices (serial, position, version, body) VALUES (?, ?, ?, ?) "
                        "ON CONFLICT (serial) DO UPDATE SET position = excluded.position, "
                        "version = excluded.version, body = excluded.body"));
@@ -551,8 +552,7 @@ bool TWorldStore::WriteAllDevices(const std::vector<TDevice>& devices,
 }
 
 bool TWorldStore::ChangeDevices(const std::vector<std::uint32_t>& serials,
-                                const TDeviceChange& change, TDurability durability,
-                                bool* found) {
+                                const TDeviceChange& change, TDurability durability, bool* found) {
     if (found)
         *found = false;
     Current();
@@ -650,7 +650,8 @@ bool TWorldStore::Update(const std::function<bool(TWorld&)>& change, TDurability
     for (const TDevice& device : world.Devices)
         if (!serials.insert(device.Serial).second) {
             Report(WorldPath(), "two devices have the serial number " +
-                                    std::to_string(device.Serial) + "; the world is kept as it was");
+                                    std::to_string(device.Serial) +
+                                    "; the world is kept as it was");
             return false;
         }
     const std::int64_t counter = FCounter + 1;

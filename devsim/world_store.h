@@ -72,8 +72,8 @@ public:
     bool UpdateDevices(const std::vector<std::uint32_t>& serials, const TDeviceChange& change,
                        TDurability durability = TDurability::Plain);
     // The world's own part; the devices are there to read.
-    bool UpdateSettings(const std::function<bool(const TWorld& world, TWorldSettings& settings)>&
-                            change);
+    bool UpdateSettings(
+        const std::function<bool(const TWorld& world, TWorldSettings& settings)>& change);
     // Anything, devices added and removed too; it compares every device, so
     // it is for the control tool and tests, not for the libraries' calls.
     bool Update(const std::function<bool(TWorld&)>& change,

@@ -84,7 +84,7 @@ run() {
     # already has: the program only reads it. The files of the run are on
     # the disk before it starts, so that writing them back does not fall
     # into the time of the run.
-    cp "$work/world/world.json" "$folder/devsim/"
+    cp "$work/world"/world.db* "$folder/devsim/"
     sync
     local watch=("$bin/norvel-startup-watcher")
     if [ "$kind" = program ]; then

@@ -7,12 +7,11 @@
 #include "devsim/devsim_home.h"
 #include "platform/device_change.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <QFileInfo>
 
 #include <functional>
 #include <memory>
@@ -328,8 +327,9 @@ private slots:
         run = RunTool({QStringLiteral("fleet"), QStringLiteral("2"), QStringLiteral("--lan"),
                        QStringLiteral("--product"), QStringLiteral("20-55510-00101-4")});
         QCOMPARE(run.Status, 0);
-        QVERIFY2(run.Out.startsWith("Added 2 devices, serial numbers 10017 to 10018, on the LAN at "),
-                 run.Out);
+        QVERIFY2(
+            run.Out.startsWith("Added 2 devices, serial numbers 10017 to 10018, on the LAN at "),
+            run.Out);
 
         const Devsim::TWorld world = home->World();
         QCOMPARE(world.Devices.size(), before.Devices.size() + 5);
@@ -391,13 +391,13 @@ private slots:
         QTest::newRow("zero") << QStringList{"fleet", "0"} << 2 << QByteArray("COUNT must be");
         QTest::newRow("product") << QStringList{"fleet", "2", "--product", "20-55510"} << 2
                                  << QByteArray("--product takes a product number of 13 digits");
-        QTest::newRow("product missing") << QStringList{"fleet", "2", "--product"} << 2
-                                         << QByteArray("usage: norvel-devsim");
+        QTest::newRow("product missing")
+            << QStringList{"fleet", "2", "--product"} << 2 << QByteArray("usage: norvel-devsim");
         QTest::newRow("Ethernet product")
             << QStringList{"fleet", "2", "--product", "20-55510-90211-3"} << 1
             << QByteArray("is of the Ethernet family; a fleet is of wireless devices");
-        QTest::newRow("unknown option") << QStringList{"fleet", "2", "--wifi"} << 2
-                                        << QByteArray("usage: norvel-devsim");
+        QTest::newRow("unknown option")
+            << QStringList{"fleet", "2", "--wifi"} << 2 << QByteArray("usage: norvel-devsim");
     }
     void fleetRefusesBadInput() {
         QFETCH(QStringList, arguments);

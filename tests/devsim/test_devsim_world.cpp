@@ -10,15 +10,14 @@
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <QCoreApplication>
-#include <QProcess>
 
 #include <cstdio>
 #include <cstring>
@@ -348,9 +347,9 @@ private slots:
         ReloadDeviceLibraries();
         QCOMPARE(DevsimChannelCount(), 9);
         std::int32_t handle = -1;
-        QCOMPARE(RemoteLib.nvrConfigOpen(DevsimChannel(10002), NVR_MODE_READ, "from-before",
-                                         &handle),
-                 NvrStatus(NVR_OK));
+        QCOMPARE(
+            RemoteLib.nvrConfigOpen(DevsimChannel(10002), NVR_MODE_READ, "from-before", &handle),
+            NvrStatus(NVR_OK));
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("world.json"))));
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("world.json.old"))));
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("world.db"))));
