@@ -1,7 +1,10 @@
 // Prints how long norvelctl takes to apply one file to every wireless device
 // of the default world, one device at a time and four at a time, at the
 // world's default timings. The four-at-a-time run is to take at most 0.4 of
-// the other; the exit code says whether it did.
+// the other; the exit code says whether it did. "norvelctl-benchmark fleet"
+// measures fleet worlds instead (see fleet_benchmark.cpp).
+
+#include "fleet_benchmark.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,6 +42,9 @@ int Run(const QProcessEnvironment& environment, const QString& program,
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
+    if (const QStringList arguments = application.arguments();
+        arguments.size() > 1 && arguments[1] == QLatin1String("fleet"))
+        return RunFleetBenchmark(arguments.mid(2));
     QTemporaryDir home;
     QTemporaryDir runtime;
     if (!home.isValid() || !runtime.isValid())
