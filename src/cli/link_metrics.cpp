@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <cmath>
+
 namespace {
 
 // The connection state codes the devices report: each is one series of
@@ -17,9 +19,12 @@ QString BaseLabels(const TDeviceMetrics& device) {
         .arg(EscapedLabelValue(device.Product), EscapedLabelValue(device.Host));
 }
 
-// A sample's value as the format writes it: integers without a fraction,
-// the others in the fewest digits that read back as the same value.
+// A sample's value as the format writes it: whole numbers without a
+// fraction, the others in the fewest digits that read back as the same value.
 QString SampleValue(double value) {
+    // Whole numbers as such (a rate of 6000000, not 6e+06).
+    if (std::abs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(static_cast<qint64>(value));
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 

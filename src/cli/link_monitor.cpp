@@ -102,13 +102,14 @@ TDeviceMetrics TLinkMonitor::Read(TWatched& watched) {
     if (!watched.Job) {
         watched.Finder = std::make_unique<TTargetFinder>(FAnyDevice);
         const TTarget target = watched.Finder->Find({watched.Serial}).front();
+        if (target.Device)
+            watched.Product = down.Product = ProductName(target.Device->EanLow);
+        else if (target.Record)
+            watched.Product = down.Product = ProductName(target.Record->EanLow());
         if (!target.Problem.isEmpty()) {
             watched.Finder.reset();
             down.Reason = target.Outcome();
             return down;
-        }
-        if (target.Device) {
-            watched.Product = down.Product = ProductName(target.Device->EanLow);
         }
         watched.Job =
             std::make_unique<TJob>(target, FPasswords.For(watched.Serial), TJobAnswers{}, nullptr);
@@ -119,6 +120,9 @@ TDeviceMetrics TLinkMonitor::Read(TWatched& watched) {
             return down;
         }
         watched.Host = down.Host = watched.Job->Service().SessionHostName();
+        // As on the window's Status page: the library's connection test
+        // runs while the device is watched, and gives the round trips.
+        watched.Job->Service().EstablishConnection();
     }
     TDeviceService& service = watched.Job->Service();
     if (!service.ReadLive() || service.LastItemFailed()) {

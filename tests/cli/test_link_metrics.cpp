@@ -112,6 +112,10 @@ private slots:
         QVERIFY(Series(text, QStringLiteral("norvel_link_receive_bytes_per_second"))
                     .first()
                     .endsWith(" 6750000"));
+        // A whole number is written without an exponent.
+        QVERIFY(Series(text, QStringLiteral("norvel_link_transmit_bytes_per_second"))
+                    .first()
+                    .endsWith(" 6000000"));
         // One series per state, 1 only for the present one.
         const QStringList states = Series(text, QStringLiteral("norvel_link_state"));
         QCOMPARE(states.size(), 12);

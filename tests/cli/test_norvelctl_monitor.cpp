@@ -140,6 +140,10 @@ private slots:
             metrics.contains("norvel_link_state{serial=\"10001\",product=\"Norvel Corvane Plus\","
                              "host=\"corvane-10001\",state=\"Connected\"} 1\n"));
         QVERIFY(metrics.contains("norvel_link_receive_bytes_per_second{serial=\"10001\""));
+        // The round trips come while the connection test runs, as on the
+        // window's Status page.
+        QVERIFY2(monitor.WaitFor("norvel_link_round_trip_seconds{serial=\"10001\"", &metrics),
+                 metrics.constData());
         // The Ethernet device has no radio.
         QVERIFY(!metrics.contains("norvel_link_signal_dbm{serial=\"10003\""));
         QVERIFY(QRegularExpression(
