@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <csignal>
 #include <mutex>
@@ -108,8 +109,7 @@ TTarget TTargetFinder::FromChannel(const TChannelFacts& facts, bool anyDevice) {
 std::vector<TTarget> TTargetFinder::Find(const std::vector<std::uint32_t>& serials) {
     std::vector<TTarget> targets(serials.size());
     const std::vector<TChannelFacts> channels = DeviceChannels();
-    std::vector<size_t> awaited;
-    std::vector<RemoteDeviceInfo*> requested;
+    std::vector<size_t> onLan;
     for (size_t i = 0; i < serials.size(); ++i) {
         const auto facts =
             std::find_if(channels.begin(), channels.end(), [&](const TChannelFacts& channel) {
@@ -120,9 +120,27 @@ std::vector<TTarget> TTargetFinder::Find(const std::vector<std::uint32_t>& seria
             continue;
         }
         targets[i].Serial = serials[i];
-        // Only on the LAN: a free device is asked for.
-        Discover();
-        RemoteDeviceInfo* record = FSnapshot.FindRemoteDevice(std::int32_t(serials[i]));
+        onLan.push_back(i);
+    }
+    ReachOnLan(targets, onLan);
+    return targets;
+}
+
+void TTargetFinder::ReachOnLan(std::vector<TTarget>& targets, const std::vector<size_t>& onLan) {
+    if (onLan.empty())
+        return;
+    Discover();
+    // A fleet's serial numbers are looked up in one pass, not one search of
+    // every record each.
+    QHash<std::uint32_t, RemoteDeviceInfo*> records;
+    for (int r = FSnapshot.Count() - 1; r >= 0; --r)
+        records.insert(FSnapshot.RemoteDevices[size_t(r)].SerialNumber(),
+                       &FSnapshot.RemoteDevices[size_t(r)]);
+    std::vector<size_t> awaited;
+    std::vector<RemoteDeviceInfo*> requested;
+    for (const size_t i : onLan) {
+        // A free device is asked for.
+        RemoteDeviceInfo* record = records.value(targets[i].Serial);
         if (!record) {
             targets[i].Missing = true;
             targets[i].Problem = QStringLiteral("no device with this serial number was found");
@@ -141,7 +159,7 @@ std::vector<TTarget> TTargetFinder::Find(const std::vector<std::uint32_t>& seria
         }
     }
     if (awaited.empty())
-        return targets;
+        return;
 
     const size_t first = FFinder.Requests().size();
     FFinder.RequestConnections(requested);
@@ -163,22 +181,44 @@ std::vector<TTarget> TTargetFinder::Find(const std::vector<std::uint32_t>& seria
         }
         // Each connected device keeps its record: renewing the connection
         // after a restart needs it.
-        if (RemoteDeviceInfo* record = FSnapshot.FindRemoteDevice(std::int32_t(target.Serial)))
+        if (RemoteDeviceInfo* record = records.value(target.Serial))
             target.Record = *record;
     }
-    return targets;
 }
 
-std::vector<TTarget> TTargetFinder::All(const QString& productEan) {
+std::vector<TTarget> TTargetFinder::All(const QString& productEan, bool lan) {
     std::optional<TProductNumber> product;
     if (!productEan.isEmpty())
         product = ParseProductNumber(productEan);
+    const auto matches = [&](std::uint32_t eanHigh, std::uint32_t eanLow) {
+        return productEan.isEmpty() ||
+               (product && eanHigh == product->EanHigh && eanLow == product->EanLow);
+    };
     std::vector<TTarget> targets;
+    QSet<std::uint32_t> onChannel;
     for (const TChannelFacts& facts : DeviceChannels()) {
-        if (productEan.isEmpty() ||
-            (product && facts.EanHigh == product->EanHigh && facts.EanLow == product->EanLow))
+        onChannel.insert(facts.SerialNumber);
+        if (matches(facts.EanHigh, facts.EanLow))
             targets.push_back(FromChannel(facts, FAnyDevice));
     }
+    if (!lan)
+        return targets;
+    Discover();
+    std::vector<size_t> onLan;
+    for (int r = 0; r < FSnapshot.Count(); ++r) {
+        const RemoteDeviceInfo& record = FSnapshot.RemoteDevices[size_t(r)];
+        // Discovery reports the product of the maker's devices by its low
+        // word; one that does not answer now is not reachable now.
+        if (!(record.PresenceFlags() & PRESENCE_ANSWERED) ||
+            onChannel.contains(record.SerialNumber()) || !matches(MakerEanHigh, record.EanLow()))
+            continue;
+        onChannel.insert(record.SerialNumber());
+        TTarget target;
+        target.Serial = record.SerialNumber();
+        onLan.push_back(targets.size());
+        targets.push_back(target);
+    }
+    ReachOnLan(targets, onLan);
     return targets;
 }
 
@@ -248,10 +288,8 @@ TJob::TJob(const TTarget& target, const QString& password, const TJobAnswers& an
     FResult.Serial = target.Serial;
     // A restart renews the connection to a device reached over the network;
     // the job knows only its own record, so only its own is renewed.
-    if (target.Record) {
-        FSnapshot.RemoteDevices[0] = *target.Record;
-        FSnapshot.RemoteDeviceCount = 1;
-    }
+    if (target.Record)
+        FSnapshot.Keep({*target.Record});
 }
 
 TJob::~TJob() {

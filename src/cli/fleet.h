@@ -41,8 +41,8 @@ struct TTarget {
     QString Outcome() const { return Refused ? QStringLiteral("refused: ") + Problem : Problem; }
 };
 
-// Asks the LAN which devices stand on it, into the snapshot, which keeps the
-// first TDeviceSnapshot::MaxRemoteDevices of them.
+// Asks the LAN which devices stand on it, into the snapshot, which keeps
+// every one the discovery reports.
 void DiscoverDevices(TDeviceSnapshot& snapshot);
 
 // Finds the devices: on their CAN channels (with the selection's rules), and
@@ -59,8 +59,10 @@ public:
     std::vector<TTarget> Find(const std::vector<std::uint32_t>& serials);
     // Every device on a channel, of one product when productEan is given (as
     // ParseProductNumber reads it; any other text matches none); the ones
-    // that a rule refuses with their reason.
-    std::vector<TTarget> All(const QString& productEan);
+    // that a rule refuses with their reason. With lan, then every device
+    // that answers discovery and is on no channel, in discovery's order, as
+    // Find takes it: a free one is connected.
+    std::vector<TTarget> All(const QString& productEan, bool lan = false);
     // The device on a channel, with what keeps it from being worked with:
     // the selection's rules refuse a product that is not known (without
     // --any-device), a Hallgard Link3 over the network and a hardware type 48
@@ -69,6 +71,10 @@ public:
 
 private:
     void Discover();
+    // The targets of devices that are only on the LAN (indexes into
+    // targets, each with its serial number): each with the problem that
+    // keeps it from being worked with, or connected.
+    void ReachOnLan(std::vector<TTarget>& targets, const std::vector<size_t>& onLan);
 
     bool FAnyDevice;
     bool FDiscovered = false;
@@ -110,8 +116,9 @@ struct TJobAnswers {
 };
 
 // How a job's device is restarted after a write or an erase: like Apply, it
-// is waited for after its restart, wherever it is.
-inline constexpr TRestartPolicy JobRestart = TRestartPolicy::Reopen;
+// is waited for after its restart, wherever it is, by asking it until it
+// answers (nobody watches the pauses).
+inline constexpr TRestart JobRestart{TRestartPolicy::Reopen, TRestartWait::AskUntilAnswered};
 
 // One job: its device, the device operations on it, and what they said.
 // A job runs on its own thread and is the host of its operations: their

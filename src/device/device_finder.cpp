@@ -16,9 +16,7 @@ namespace {
 
 // The library's address list holds this many addresses.
 constexpr int AddressRoom = 32;
-// A library that never ends its results is not read for ever; no network
-// holds this many devices.
-constexpr std::size_t MaxDiscoveryResults = 1 << 16;
+constexpr auto MaxDiscoveryResults = std::size_t(TDeviceSnapshot::MaxRemoteDevices);
 
 // The first IPv4 address of a host name or address text, from the system's
 // resolver, bounded by its own time-out.

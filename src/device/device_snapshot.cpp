@@ -24,8 +24,13 @@ QString UsageStateText(std::uint32_t state) {
 }
 
 void TDeviceSnapshot::Keep(const std::vector<RemoteDeviceInfo>& devices) {
-    RemoteDeviceCount = int(std::min<std::size_t>(devices.size(), MaxRemoteDevices));
-    std::copy_n(devices.begin(), RemoteDeviceCount, RemoteDevices.begin());
+    const auto count = std::min<std::size_t>(devices.size(), MaxRemoteDevices);
+    RemoteDevices.assign(devices.begin(), devices.begin() + std::ptrdiff_t(count));
+    RemoteDeviceCount = std::int32_t(count);
+}
+
+int TDeviceSnapshot::Count() const {
+    return std::clamp(RemoteDeviceCount, 0, int(RemoteDevices.size()));
 }
 
 void TDeviceSnapshot::TakeDeviceSnapshot() {
@@ -40,7 +45,7 @@ void TDeviceSnapshot::TakeDeviceSnapshot() {
 }
 
 RemoteDeviceInfo* TDeviceSnapshot::FindRemoteDevice(std::int32_t serial) {
-    const int count = std::clamp(RemoteDeviceCount, 0, MaxRemoteDevices);
+    const int count = Count();
     int index = 0;
     while (index < count && RemoteDevices[size_t(index)].SerialNumber() != std::uint32_t(serial))
         ++index;
@@ -50,8 +55,7 @@ RemoteDeviceInfo* TDeviceSnapshot::FindRemoteDevice(std::int32_t serial) {
 
 void TDeviceSnapshot::StoreRemoteDevices() {
     // The marker is no count: never hand the library more records than there are.
-    const int count = std::clamp(RemoteDeviceCount, 0, MaxRemoteDevices);
-    RemoteLib.nvrDiscoveryStoreDevices(RemoteDevices.data(), count);
+    RemoteLib.nvrDiscoveryStoreDevices(RemoteDevices.data(), Count());
 }
 
 void TDeviceSnapshot::UnstoreDevice(std::int32_t serial) {

@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -16,20 +15,29 @@ QString UsageStateText(std::uint32_t state);
 // The devices that the last network discovery reported, with the connection
 // request that the program made. The selection dialog fills it, the device
 // operations renew and withdraw the request; the application owns one and
-// hands it to both.
+// hands it to both. It keeps every record the discovery read: the selection
+// shows the first of them, the command line works with all.
 class TDeviceSnapshot {
 public:
-    static constexpr int MaxRemoteDevices = 64;
+    // A library that never ends its results is not read for ever: no network
+    // holds this many devices.
+    static constexpr int MaxRemoteDevices = 1 << 16;
     // RemoteDeviceCount asks the next list refresh for a discovery.
-    static constexpr std::int32_t DiscoveryRequested = 777;
+    static constexpr std::int32_t DiscoveryRequested = -1;
 
-    std::array<RemoteDeviceInfo, MaxRemoteDevices> RemoteDevices{};
-    // Number of valid records, or the DiscoveryRequested marker.
+    std::vector<RemoteDeviceInfo> RemoteDevices;
+    // Number of valid records, or the DiscoveryRequested marker (no records).
     std::int32_t RemoteDeviceCount = 0;
     // The ConnectRequest a device had before the program asked for a
     // connection (1 when no request was made), and when the request was made.
     std::int32_t SavedConnectRequest = 1;
     std::uint64_t ConnectStartTick = 0;
+
+    // The records that are valid: none while a discovery is only asked for.
+    int Count() const;
+    // Whether the next list refresh discovers: one was asked for, or the
+    // last one found devices.
+    bool Discovering() const { return RemoteDeviceCount != 0; }
 
     // Fills the snapshot from a discovery if it is empty.
     void TakeDeviceSnapshot();
@@ -41,6 +49,7 @@ public:
     // records whose ConnectRequest is 1.
     void StoreRemoteDevices();
 
-    // Keeps what a discovery found: its first MaxRemoteDevices records.
+    // Keeps what a discovery found, every record (up to MaxRemoteDevices).
+    // Pointers to the records kept before are no longer valid.
     void Keep(const std::vector<RemoteDeviceInfo>& devices);
 };

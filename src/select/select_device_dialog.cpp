@@ -46,6 +46,9 @@ namespace {
 constexpr int SelectDialogHelpContext = 10008;
 // Rows of discovered devices carry their record's index above this bound.
 constexpr int FirstRecordRow = 100;
+// The list shows at most this many of the devices that discovery found; the
+// search box narrows a larger network down.
+constexpr int MaxDiscoveryRows = 64;
 // A channel row also carries why the rules refuse its device (empty when
 // they do not) and whether it is reached over the network.
 constexpr int RefusalRole = Qt::UserRole + 1;
@@ -126,8 +129,12 @@ void TSelectDeviceDlg::BuildLayout() {
     DeviceList->headerItem()->setTextAlignment(ColumnSerial, Qt::AlignRight | Qt::AlignVCenter);
     DeviceList->headerItem()->setTextAlignment(ColumnLocation, Qt::AlignRight | Qt::AlignVCenter);
     DeviceList->setContextMenuPolicy(Qt::CustomContextMenu);
+    LabelMoreDevices = Named(new QLabel, "LabelMoreDevices");
+    LabelMoreDevices->setWordWrap(true);
+    LabelMoreDevices->hide();
     auto* deviceLayout = new QVBoxLayout(DeviceSheet);
     deviceLayout->addWidget(DeviceList);
+    deviceLayout->addWidget(LabelMoreDevices);
 
     LoginSheet = Named(new QWidget, "LoginSheet");
     LoginSheet->setAutoFillBackground(true);
@@ -310,7 +317,7 @@ void TSelectDeviceDlg::RefreshDeviceList() {
     // the user's Enter would then cancel the wizard.
     std::optional<QSignalBlocker> rebuilding(DeviceList);
     DeviceList->clear();
-    if (FSnapshot.RemoteDeviceCount > 0) {
+    if (FSnapshot.Discovering()) {
         // The host named beside the list is asked too; the edit tells what
         // the lookup found.
         TDiscoveryRequest request;
@@ -321,9 +328,12 @@ void TSelectDeviceDlg::RefreshDeviceList() {
                                                           AddressText(*found.HostAddress, 64)
                                                     : request.Host + QStringLiteral(" not found"));
         FSnapshot.Keep(found.Devices);
-        for (int index = 0; index < FSnapshot.RemoteDeviceCount; ++index) {
+        int answered = 0;
+        for (int index = 0; index < FSnapshot.Count(); ++index) {
             const RemoteDeviceInfo& record = FSnapshot.RemoteDevices[size_t(index)];
             if (!(record.PresenceFlags() & PRESENCE_ANSWERED))
+                continue;
+            if (++answered > MaxDiscoveryRows)
                 continue;
             const QString host = QString::fromLatin1(record.HostName());
             auto* row = new QTreeWidgetItem(DeviceList);
@@ -334,13 +344,20 @@ void TSelectDeviceDlg::RefreshDeviceList() {
             row->setData(ColumnDevice, Qt::UserRole, FirstRecordRow + index);
             AlignRow(row);
         }
+        LabelMoreDevices->setText(
+            QStringLiteral("%1 of %2 devices shown; narrow the search with Search Hostname")
+                .arg(MaxDiscoveryRows)
+                .arg(answered));
+        LabelMoreDevices->setVisible(answered > MaxDiscoveryRows);
+    } else {
+        LabelMoreDevices->hide();
     }
     const std::vector<TChannelFacts> listed = AddChannelRows();
 
     // An awaited connection is there once its device has a channel row.
     bool timedOut = false;
     if (FFinder.Awaiting()) {
-        FFinder.Tick(FSnapshot.RemoteDeviceCount > 0 ? listed : std::vector<TChannelFacts>{});
+        FFinder.Tick(FSnapshot.Count() > 0 ? listed : std::vector<TChannelFacts>{});
         const TConnectionRequest& request = *FFinder.LastRequest();
         if (request.State == TConnectState::Connected) {
             RestoreCursor();
@@ -408,7 +425,7 @@ std::vector<TChannelFacts> TSelectDeviceDlg::AddChannelRows() {
         row->setData(ColumnDevice, RemoteRole, channel.IsRemote());
         AlignRow(row);
 
-        if (FSnapshot.RemoteDeviceCount > 0) {
+        if (FSnapshot.Count() > 0) {
             if (QTreeWidgetItem* found =
                     FindDiscoveryRow(QString::number(serial), channel.EanLow)) {
                 row->setText(ColumnStatus, QStringLiteral("Connected"));

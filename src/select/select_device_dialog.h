@@ -58,6 +58,8 @@ private:
     QWidget* DeviceSheet = nullptr;
     QWidget* LoginSheet = nullptr;
     QTreeWidget* DeviceList = nullptr;
+    // Below the list, while discovery found more devices than it shows.
+    QLabel* LabelMoreDevices = nullptr;
     QLabel* LabelEnterPwd = nullptr;
     QLineEdit* EditPassword = nullptr;
     QLineEdit* EditHostname = nullptr;

@@ -99,6 +99,9 @@ QString OtherDeviceText(std::int32_t channel, std::uint32_t chosen, std::uint32_
 // before its outcome is called unknown.
 constexpr std::uint64_t LateAnswerLimitMs = 60000;
 constexpr std::uint64_t ReopenLimitMs = 20000;
+// The pause the library needs to drop a network connection before it is
+// renewed; asked for instead, the drop is waited for at most this long.
+constexpr std::uint32_t DropConnectionMs = 5000;
 
 QString FieldNames(const QList<TFieldChange>& changes) {
     QStringList names;
@@ -329,7 +332,7 @@ TDeviceService::TConnectOutcome TDeviceService::OpenAndRead() {
 }
 
 TDeviceService::TWriteOutcome TDeviceService::WriteSettings(const TEditorSettings& settings,
-                                                            TRestartPolicy restart) {
+                                                            TRestart restart) {
     return WithFailure([&] {
         TWriteOutcome outcome;
         if (!FSessionReady || !FSession)
@@ -349,7 +352,7 @@ TDeviceService::TWriteOutcome TDeviceService::WriteSettings(const TEditorSetting
 }
 
 TDeviceService::TWriteOutcome TDeviceService::RestoreVersion(const THistoryVersion& version,
-                                                             TRestartPolicy restart) {
+                                                             TRestart restart) {
     return WithFailure([&] {
         TWriteOutcome outcome;
         if (!FSessionReady || !FSession)
@@ -367,7 +370,7 @@ TDeviceService::TWriteOutcome TDeviceService::RestoreVersion(const THistoryVersi
 
 TDeviceService::TWriteOutcome TDeviceService::WriteDocument(const QByteArray& text,
                                                             THistoryAction action,
-                                                            TRestartPolicy restart) {
+                                                            TRestart restart) {
     TWriteOutcome outcome;
     // The device's own judgement before anything is written.
     std::vector<char> reason(4096, '\0');
@@ -598,29 +601,48 @@ bool TDeviceService::ReopenChosenDevice(void (TVelmFlash::*reopen)(), std::int32
     return false;
 }
 
-void TDeviceService::CycleStoredDevice(std::int32_t serial) {
+void TDeviceService::CycleStoredDevice(std::int32_t serial, TRestartWait wait) {
     RemoteDeviceInfo* record = FSnapshot.FindRemoteDevice(serial);
     if (record)
         record->SetConnectRequest(0);
     FSnapshot.StoreRemoteDevices();
-    // The library needs the time to drop the connection before it is renewed.
-    Platform::Pause(5000);
+    // The library needs the time to drop the connection before it is renewed:
+    // the connection is dropped once the driver lists no channel of it.
+    if (wait == TRestartWait::FixedPauses) {
+        Platform::Pause(DropConnectionMs);
+    } else {
+        const std::uint64_t start = Platform::Clock().TickCount();
+        while (FindDeviceChannel(serial, true) &&
+               Platform::Clock().TickCount() - start < DropConnectionMs)
+            Platform::Pause(RestartPollMs);
+    }
     if (record)
         record->SetConnectRequest(1);
     FSnapshot.StoreRemoteDevices();
 }
 
-TDeviceService::TWriteResult TDeviceService::RestartDevice(TRestartPolicy restart, bool* reopened) {
+TDeviceService::TWriteResult TDeviceService::RestartDevice(TRestart restart, bool* reopened) {
     FHost.SetProgress(QStringLiteral("Restarting device..."));
-    if (FDevice.IsRemote) {
+    const bool asking = restart.Wait == TRestartWait::AskUntilAnswered;
+    std::uint64_t start = 0;
+    if (asking) {
+        // The device goes down as the session that wrote or erased closes:
+        // whatever answers after the close is the device after its restart.
         FSession->Close();
-        CycleStoredDevice(FDevice.SerialNumber);
+        WaitForStep();
+        start = Platform::Clock().TickCount();
+    }
+    if (FDevice.IsRemote) {
+        if (!asking)
+            FSession->Close();
+        CycleStoredDevice(FDevice.SerialNumber, restart.Wait);
         if (FOptions.UseChannel != -1)
             return TWriteResult::Written;
-        if (restart == TRestartPolicy::HandBack)
+        if (restart.Policy == TRestartPolicy::HandBack)
             return TWriteResult::Written;
     }
-    const std::int32_t status = ReopenAfterRestart();
+    const std::int32_t status =
+        asking ? AskUntilAnswered(start, ReopenLimitMs) : ReopenAfterRestart();
     if (status == NVR_OK) {
         if (reopened)
             *reopened = true;
@@ -653,6 +675,31 @@ std::int32_t TDeviceService::ReopenAfterRestart() {
     return OpenOnItsChannelNow(&TVelmFlash::Reopen, status, ReopenLimitMs);
 }
 
+std::int32_t TDeviceService::AskUntilAnswered(std::uint64_t start, std::uint64_t limitMs) {
+    FSession->ExpectedSerial = std::uint32_t(FDevice.SerialNumber);
+    std::int32_t status = NVR_ERR_NOT_FOUND;
+    for (;;) {
+        // Its channel may come back under another number: any process may
+        // have the driver enumerate the channels meanwhile.
+        if (const std::optional<std::int32_t> channel =
+                FindDeviceChannel(FDevice.SerialNumber, FDevice.IsRemote != 0)) {
+            FDevice.Channel = *channel;
+            FSession->Channel = *channel;
+            FSession->Open();
+            const std::uint64_t spent = Platform::Clock().TickCount() - start;
+            status = WaitForStep(limitMs > spent ? limitMs - spent : 0);
+            // Another device that answered on the channel was closed again
+            // at once: the channels moved between the look and the open, and
+            // the chosen one is looked for anew.
+            if (status == NVR_OK || status == NVR_ERR_PASSWORD || status == SessionWaitTimedOut)
+                return status;
+        }
+        if (Platform::Clock().TickCount() - start >= limitMs)
+            return status;
+        Platform::Pause(RestartPollMs);
+    }
+}
+
 std::int32_t TDeviceService::OpenOnItsChannelNow(void (TVelmFlash::*open)(), std::int32_t status,
                                                  std::uint64_t limitMs) {
     // The number may also be the old one again: the open is tried anyway.
@@ -667,7 +714,7 @@ std::int32_t TDeviceService::OpenOnItsChannelNow(void (TVelmFlash::*open)(), std
     return WaitForStep(limitMs);
 }
 
-TDeviceService::TResetOutcome TDeviceService::FactoryReset(TRestartPolicy restart) {
+TDeviceService::TResetOutcome TDeviceService::FactoryReset(TRestart restart) {
     return WithFailure([&] {
         TResetOutcome outcome;
         if (!FSession)

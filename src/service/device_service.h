@@ -26,6 +26,25 @@ struct TEditorSettings;
 // (OK: the program ends).
 enum class TRestartPolicy { Reopen, HandBack };
 
+// How the restarted device is waited for. FixedPauses: the window's pauses,
+// 5 s for the restart and then an open every second (a network device's
+// connection is renewed after a 5 s pause). AskUntilAnswered: the device is
+// asked every RestartPollMs from the moment the written session closed (which
+// is when it goes down) until it is back on a channel and an open of it
+// answers, within the same 20 s; a network device's connection is renewed
+// as soon as the driver no longer lists its old channel.
+enum class TRestartWait { FixedPauses, AskUntilAnswered };
+inline constexpr std::uint32_t RestartPollMs = 200;
+
+// What the caller chooses for the restart after a write or an erase. A
+// policy alone keeps the window's pauses.
+struct TRestart {
+    constexpr TRestart(TRestartPolicy policy, TRestartWait wait = TRestartWait::FixedPauses)
+        : Policy(policy), Wait(wait) {}
+    TRestartPolicy Policy;
+    TRestartWait Wait;
+};
+
 // The device operations of the program, without windows: connecting to a
 // chosen device and reading it, writing settings and restarting the device,
 // the factory reset, and keeping the connection up. The main window and the
@@ -162,11 +181,11 @@ public:
     };
     // Checks and writes the settings, restarts the device and, where the
     // device is opened again, reads back what it holds.
-    TWriteOutcome WriteSettings(const TEditorSettings& settings, TRestartPolicy restart);
+    TWriteOutcome WriteSettings(const TEditorSettings& settings, TRestart restart);
     // Writes a kept version's document as it was saved, after the device
     // library's verification, and restarts the device, as WriteSettings does.
     // An unusable version is refused.
-    TWriteOutcome RestoreVersion(const THistoryVersion& version, TRestartPolicy restart);
+    TWriteOutcome RestoreVersion(const THistoryVersion& version, TRestart restart);
 
     // Where the configurations the devices held before each write, factory
     // reset or restore are kept. Nothing changes on a device unless its
@@ -185,7 +204,7 @@ public:
         std::optional<TDeviceFailure> Failure;
     };
     // Asks, erases the device's parameters and restarts it.
-    TResetOutcome FactoryReset(TRestartPolicy restart);
+    TResetOutcome FactoryReset(TRestart restart);
 
     // What the device holds, as the program last read it there (when
     // connecting, before each change, and after a write): the document, or
@@ -212,9 +231,13 @@ private:
     // The restart after a write or an erase: its result (Written when the
     // device is back or handed back). reopened: the session is open on the
     // device again.
-    TWriteResult RestartDevice(TRestartPolicy restart, bool* reopened = nullptr);
+    TWriteResult RestartDevice(TRestart restart, bool* reopened = nullptr);
     // Opens the restarted device again: the status of the open.
     std::int32_t ReopenAfterRestart();
+    // Asks the restarting device until an open of it answers, or until
+    // limitMs have passed since start (on the program's clock): the status
+    // of the last open, NVR_ERR_NOT_FOUND when it never had a channel.
+    std::int32_t AskUntilAnswered(std::uint64_t start, std::uint64_t limitMs);
     // After an open that did not reach the chosen device (status): the
     // driver enumerates its channels anew, and the device is opened once more
     // on the channel it has now. The status of that open, or the given one
@@ -223,7 +246,7 @@ private:
                                      std::uint64_t limitMs);
     // Withdraws and renews the library's connection to a network device,
     // with the pause the library needs in between.
-    void CycleStoredDevice(std::int32_t serial);
+    void CycleStoredDevice(std::int32_t serial, TRestartWait wait);
     // Reopens for writing or erasing the chosen device, on the channel it has
     // now; an open that reaches another device is closed again at once. The
     // host is told of a failure; false then, with the status of the open
@@ -244,7 +267,7 @@ private:
     // Verifies the document, keeps the device's version, writes the document
     // and restarts the device.
     TWriteOutcome WriteDocument(const QByteArray& text, THistoryAction action,
-                                TRestartPolicy restart);
+                                TRestart restart);
     TModelPages ModelPages() const;
 
     const TStartupOptions& FOptions;

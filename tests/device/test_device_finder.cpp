@@ -121,8 +121,8 @@ private slots:
         QVERIFY(Found(TDeviceFinder::Discover(request), LanCorvane));
     }
 
-    // Discovery gives every device the library reports; the snapshot, which
-    // the window's list shows, keeps its first 64.
+    // Discovery gives every device the library reports, and the snapshot
+    // keeps them all: the command line finds and connects any of them.
     void discoveryIsNotBoundBySnapshot() {
         home->Change([](Devsim::TWorld& world) {
             const auto lan =
@@ -142,8 +142,15 @@ private slots:
         QVERIFY2(found.Devices.size() > 80, qPrintable(QString::number(found.Devices.size())));
         QVERIFY(Found(found, 20080));
         snapshot.Keep(found.Devices);
-        QCOMPARE(snapshot.RemoteDeviceCount, TDeviceSnapshot::MaxRemoteDevices);
-        QCOMPARE(snapshot.RemoteDevices[63].SerialNumber(), found.Devices[63].SerialNumber());
+        QCOMPARE(snapshot.Count(), int(found.Devices.size()));
+        QCOMPARE(snapshot.RemoteDevices[70].SerialNumber(), found.Devices[70].SerialNumber());
+        RemoteDeviceInfo* last = snapshot.FindRemoteDevice(20080);
+        QVERIFY(last);
+        // Its connection is asked for through the whole snapshot.
+        finder->RequestConnections({last});
+        QVERIFY(home->Device(20080).ConnectRequest);
+        finder->WithdrawRequests();
+        QVERIFY(!home->Device(20080).ConnectRequest);
     }
 
     void snapshotTakesAQuickLookOnlyWhenEmpty() {
