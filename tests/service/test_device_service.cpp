@@ -19,6 +19,7 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -87,6 +88,22 @@ private:
     QString FProgress;
 };
 
+// Time that passes only through pauses, on whichever thread pauses; after
+// each pause OnPause runs with the time now.
+class TPausedTimeClock : public Platform::TClock {
+public:
+    std::uint64_t TickCount() override { return FNow.load(); }
+    void Sleep(std::uint32_t milliseconds) override {
+        const std::uint64_t now = FNow.fetch_add(milliseconds) + milliseconds;
+        if (OnPause)
+            OnPause(now);
+    }
+    std::function<void(std::uint64_t)> OnPause;
+
+private:
+    std::atomic<std::uint64_t> FNow{1000};
+};
+
 } // namespace
 
 class TestDeviceService : public QObject {
@@ -98,6 +115,7 @@ class TestDeviceService : public QObject {
     TDeviceSnapshot snapshot;
     std::unique_ptr<TTestHost> display;
     std::unique_ptr<TDeviceService> service;
+    TPausedTimeClock pausedTime;
 
     // What the operations asked and told since the last call.
     QStringList Said() { return std::exchange(display->Said, {}); }
@@ -280,7 +298,13 @@ private slots:
     // The channels are numbered anew by another process while the device
     // restarts: the reopen that meets another device on the old channel
     // number follows the chosen one to its new channel.
+    void reopenAfterTheRestartFollowsTheDevice_data() {
+        QTest::addColumn<TRestartWait>("wait");
+        QTest::newRow("pauses") << TRestartWait::FixedPauses;
+        QTest::newRow("asked") << TRestartWait::AskUntilAnswered;
+    }
     void reopenAfterTheRestartFollowsTheDevice() {
+        QFETCH(TRestartWait, wait);
         QCOMPARE(Connect(Hallgard).Result, TDeviceService::TConnectOutcome::Read);
         const std::int32_t oldChannel = service->Session()->Channel;
         const QString other = Stored(UnlistedProduct);
@@ -294,13 +318,109 @@ private slots:
         };
         TEditorSettings settings = Settings();
         settings.DeviceName = QStringLiteral("Bench 9");
-        const auto outcome = service->WriteSettings(settings, TRestartPolicy::Reopen);
+        const auto outcome = service->WriteSettings(settings, {TRestartPolicy::Reopen, wait});
         QCOMPARE(outcome.Result, TDeviceService::TWriteResult::Written);
         QVERIFY(Said().isEmpty());
         QVERIFY(Stored(Hallgard).contains(QStringLiteral("device_name=\"Bench 9\"")));
         QCOMPARE(Stored(UnlistedProduct), other);
         QCOMPARE(service->Session()->Channel, oldChannel - 1);
         QCOMPARE(service->Session()->OpenState(), std::uint8_t(OpenReading));
+    }
+
+    // A device that restarts for longer than the program waits; once
+    // backAfterMs of the program's time have passed since the restart began,
+    // it comes back (never when backAfterMs is 0). Settings it takes.
+    TEditorSettings SlowRestart(std::uint32_t serial, std::uint64_t backAfterMs) {
+        home->ChangeDevice(serial, [](Devsim::TDevice& device) {
+            device.Timing[Devsim::TIME_RESTART] = 600000;
+        });
+        Platform::SetClock(&pausedTime);
+        auto restartedAt = std::make_shared<std::optional<std::uint64_t>>();
+        display->OnProgress = [restartedAt](const QString& text) {
+            if (text == QLatin1String("Restarting device..."))
+                *restartedAt = Platform::Clock().TickCount();
+        };
+        pausedTime.OnPause = [this, serial, backAfterMs, restartedAt](std::uint64_t now) {
+            if (backAfterMs == 0 || !*restartedAt || now - **restartedAt < backAfterMs)
+                return;
+            if (home->Device(serial).RestartUntilMs > Devsim::NowMs())
+                home->ChangeDevice(serial, [](Devsim::TDevice& device) {
+                    device.RestartUntilMs = Devsim::NowMs();
+                });
+        };
+        TEditorSettings settings = Settings();
+        if (serial == NetworkTessel) {
+            settings.SsidEnabled = false;
+            settings.HostName = QStringLiteral("tessel-lab");
+        }
+        settings.DeviceName = QStringLiteral("Back again");
+        return settings;
+    }
+
+    // The window pauses 5 s for the restart and then opens the device every
+    // second; asked, the device is taken as soon as it answers after its
+    // restart, never before, and read back on the channel it has then.
+    void restartIsWaitedForAsTheCallerChooses_data() {
+        QTest::addColumn<std::uint32_t>("serial");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<std::uint64_t>("atLeastMs");
+        QTest::addColumn<std::uint64_t>("atMostMs");
+        const std::uint64_t back = 1000;
+        // The pauses, then the opens a second apart within 20 s.
+        const std::uint64_t paused = 6000;
+        const std::uint64_t pausedAtMost = 5000 + 20000 + 1000;
+        QTest::newRow("USB, pauses") << UsbCorvanePlus << false << paused << pausedAtMost;
+        QTest::newRow("USB, asked") << UsbCorvanePlus << true << back << back + RestartPollMs;
+        QTest::newRow("network, pauses") << NetworkTessel << false << paused << pausedAtMost;
+        QTest::newRow("network, asked") << NetworkTessel << true << back << back + RestartPollMs;
+    }
+    void restartIsWaitedForAsTheCallerChooses() {
+        QFETCH(std::uint32_t, serial);
+        QFETCH(bool, asked);
+        QFETCH(std::uint64_t, atLeastMs);
+        QFETCH(std::uint64_t, atMostMs);
+        QCOMPARE(Connect(serial, serial == NetworkTessel).Result,
+                 TDeviceService::TConnectOutcome::Read);
+        const TEditorSettings settings = SlowRestart(serial, 1000);
+        const std::uint64_t start = Platform::Clock().TickCount();
+        const auto outcome = service->WriteSettings(
+            settings, {TRestartPolicy::Reopen,
+                       asked ? TRestartWait::AskUntilAnswered : TRestartWait::FixedPauses});
+        const std::uint64_t spent = Platform::Clock().TickCount() - start;
+        QCOMPARE(outcome.Result, TDeviceService::TWriteResult::Written);
+        QVERIFY2(spent >= atLeastMs && spent <= atMostMs, qPrintable(QString::number(spent)));
+        QVERIFY(Said().isEmpty());
+        QVERIFY(Stored(serial).contains(QStringLiteral("device_name=\"Back again\"")));
+        QCOMPARE(service->Session()->OpenState(), std::uint8_t(OpenReading));
+        QCOMPARE(service->Session()->OpenedSerial(), serial);
+    }
+
+    // Asked for 20 s without an answer, the device did not come back: the
+    // write's outcome is not confirmed.
+    void deviceThatIsNotBackIn20sWhenAsked_data() {
+        QTest::addColumn<std::uint32_t>("serial");
+        QTest::addColumn<TDeviceService::TWriteResult>("result");
+        QTest::newRow("USB") << UsbCorvanePlus << TDeviceService::TWriteResult::NotBack;
+        QTest::newRow("network") << NetworkTessel << TDeviceService::TWriteResult::Gone;
+    }
+    void deviceThatIsNotBackIn20sWhenAsked() {
+        QFETCH(std::uint32_t, serial);
+        QFETCH(TDeviceService::TWriteResult, result);
+        QCOMPARE(Connect(serial, serial == NetworkTessel).Result,
+                 TDeviceService::TConnectOutcome::Read);
+        const TEditorSettings settings = SlowRestart(serial, 0);
+        const std::uint64_t start = Platform::Clock().TickCount();
+        const auto outcome = service->WriteSettings(
+            settings, {TRestartPolicy::Reopen, TRestartWait::AskUntilAnswered});
+        const std::uint64_t spent = Platform::Clock().TickCount() - start;
+        QCOMPARE(outcome.Result, result);
+        QVERIFY2(spent >= 20000 && spent <= 20000 + RestartPollMs,
+                 qPrintable(QString::number(spent)));
+        QVERIFY(!outcome.Reached() || outcome.Problem.contains(QStringLiteral("after its "
+                                                                              "restart")));
+        QVERIFY(outcome.Failure && outcome.Failure->Step == TDeviceStep::Restart);
+        // What was written is on the device; what it holds was not read back.
+        QVERIFY(Stored(serial).contains(QStringLiteral("device_name=\"Back again\"")));
     }
 
     void newDevicePasswordTakesEffect() {
