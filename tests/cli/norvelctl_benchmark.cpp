@@ -103,6 +103,8 @@ int main(int argc, char* argv[]) {
             return 1;
         }
     }
+    std::printf("  one device at a time: %.2f s each\n",
+                seconds[0] / double(WirelessDevices.size()));
     const double ratio = seconds[1] / seconds[0];
     std::printf("  ratio: %.2f (target at most 0.40): %s\n", ratio,
                 ratio <= 0.4 ? "met" : "missed");

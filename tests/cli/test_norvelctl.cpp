@@ -5,6 +5,7 @@
 #include "cli/norvelctl.h"
 #include "core/message_box.h"
 #include "core/window_messages.h"
+#include "device/device_libraries.h"
 #include "device_model.h"
 #include "devsim/devsim_calls.h"
 #include "devsim/devsim_home.h"
@@ -1946,6 +1947,70 @@ private slots:
             QCOMPARE(run.Code, int(ExitUsage));
         }
         QCOMPARE(Stored(10001), before);
+    }
+
+    // A LAN of more devices than the window lists: the command line finds,
+    // selects and connects every one that discovery reports.
+    void devicesBeyondTheWindowsRoomOnTheLan() {
+        constexpr std::uint32_t FirstCopy = 20001, LastCopy = 20080;
+        home->Change([](Devsim::TWorld& world) {
+            const Devsim::TDevice lan = *world.FindDevice(10006);
+            for (std::uint32_t serial = FirstCopy; serial <= LastCopy; ++serial) {
+                Devsim::TDevice copy = lan;
+                copy.Serial = serial;
+                copy.Mac[4] = 0x42;
+                copy.Mac[5] = std::uint8_t(serial - FirstCopy);
+                world.Devices.push_back(copy);
+            }
+        });
+
+        const TRun listed = Run({QStringLiteral("list"), QStringLiteral("--lan"),
+                                 QStringLiteral("--json")});
+        QCOMPARE(listed.Code, int(ExitDone));
+        QVERIFY(!listed.Device(int(LastCopy)).isEmpty());
+
+        const QString file = FleetFile();
+        QVERIFY(!file.isEmpty());
+        const TRun applied = Run({QStringLiteral("apply"), file, QString::number(LastCopy)});
+        QVERIFY2(applied.Code == ExitDone, qPrintable(applied.Text() + applied.Err.join('\n')));
+        QVERIFY(Stored(LastCopy).contains("ssid=\"Bench 12\""));
+        // Its connection goes once the command is done.
+        QVERIFY(!home->Device(LastCopy).ConnectRequest);
+
+        // --all with the LAN: the devices on channels, then every one only on
+        // the LAN, once each; one in use elsewhere says so.
+        // As a new command finds them: the driver enumerates first.
+        RefreshBusDriver();
+        TTargetFinder finder(false);
+        const std::vector<TTarget> all = finder.All(QString(), true);
+        std::map<std::uint32_t, int> seen;
+        for (const TTarget& target : all)
+            ++seen[target.Serial];
+        for (std::uint32_t serial = FirstCopy; serial <= LastCopy; ++serial)
+            QCOMPARE(seen[serial], 1);
+        QCOMPARE(seen[10001], 1); // on USB and on the LAN
+        QCOMPARE(seen[10013], 0); // it never answers discovery
+        for (const TTarget& target : all) {
+            if (target.Serial >= FirstCopy) {
+                QVERIFY2(target.Device && target.Problem.isEmpty(), qPrintable(target.Problem));
+                QVERIFY(target.Device->IsRemote);
+                QVERIFY2(target.Record, qPrintable(QString::number(target.Serial)));
+            }
+            if (target.Serial == 10007)
+                QVERIFY(target.Problem.contains(QStringLiteral("not free")));
+        }
+        QVERIFY(home->Device(LastCopy).ConnectRequest);
+
+        // One product: the LAN's copies are of 10006's, not of 10001's.
+        for (const auto& [product, copies] :
+             {std::pair{QStringLiteral("20-55510-00102-1"), 80},
+              std::pair{QStringLiteral("20-55510-00104-5"), 0}}) {
+            TTargetFinder narrowed(false);
+            int found = 0;
+            for (const TTarget& target : narrowed.All(product, true))
+                found += target.Serial >= FirstCopy;
+            QCOMPARE(found, copies);
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/message_box.h"
 #include "core/startup_options.h"
+#include "device/device_finder.h"
 #include "device/device_libraries.h"
 #include "device/device_snapshot.h"
 #include "devsim/devsim_home.h"
@@ -235,6 +236,56 @@ private slots:
         // A device both on USB and on the LAN keeps its channel row only.
         QCOMPARE(RowTexts(UsbCorvanePlus).location, QStringLiteral("USB port 1"));
         QVERIFY(Row(UsbCorvanePlus, true) == nullptr);
+    }
+
+    // The list shows the first 64 devices that discovery found, and says how
+    // many there are when there are more.
+    void discoveryBeyondTheListsRoom() {
+        Open();
+        Search();
+        QVERIFY(!Child("LabelMoreDevices")->isVisible());
+        home->Change([](Devsim::TWorld& world) {
+            const Devsim::TDevice lan = *world.FindDevice(LanCorvane);
+            for (std::uint32_t n = 1; n <= 80; ++n) {
+                Devsim::TDevice copy = lan;
+                copy.Serial = 20000 + n;
+                copy.Mac[4] = 0x42;
+                copy.Mac[5] = std::uint8_t(n);
+                world.Devices.push_back(copy);
+            }
+        });
+        const auto answered = [] {
+            int count = 0;
+            for (const RemoteDeviceInfo& record : TDeviceFinder::Discover({}).Devices)
+                count += (record.PresenceFlags() & PRESENCE_ANSWERED) != 0;
+            return count;
+        }();
+        QVERIFY(answered > 80);
+        Search();
+        auto* more = Child<QLabel>("LabelMoreDevices");
+        QVERIFY(more->isVisible());
+        QCOMPARE(more->text(),
+                 QStringLiteral("64 of %1 devices shown; narrow the search with Search Hostname")
+                     .arg(answered));
+        int discoveryRows = 0;
+        for (int i = 0; i < List()->topLevelItemCount(); ++i)
+            discoveryRows += IsDiscoveryRow(List()->topLevelItem(i));
+        QVERIFY(discoveryRows <= 64);
+        QVERIFY(Row(20001, true));
+        QVERIFY(!Row(20080, true));
+        // A device the list shows is connected as before.
+        Select(20001, true);
+        Next();
+        QVERIFY(home->Device(20001).ConnectRequest);
+
+        // Fewer devices again: the note goes.
+        home->Change([](Devsim::TWorld& world) {
+            std::erase_if(world.Devices, [](const Devsim::TDevice& device) {
+                return device.Serial > 20001;
+            });
+        });
+        Search();
+        QVERIFY(!more->isVisible());
     }
 
     void connectRequestReplacesTheDiscoveryRow() {
