@@ -368,9 +368,8 @@ TDeviceService::TWriteOutcome TDeviceService::RestoreVersion(const THistoryVersi
     });
 }
 
-TDeviceService::TWriteOutcome TDeviceService::WriteDocument(const QByteArray& text,
-                                                            THistoryAction action,
-                                                            TRestart restart) {
+TDeviceService::TWriteOutcome
+TDeviceService::WriteDocument(const QByteArray& text, THistoryAction action, TRestart restart) {
     TWriteOutcome outcome;
     // The device's own judgement before anything is written.
     std::vector<char> reason(4096, '\0');

@@ -266,8 +266,7 @@ private:
     std::optional<QString> KeepDeviceVersion(THistoryAction action);
     // Verifies the document, keeps the device's version, writes the document
     // and restarts the device.
-    TWriteOutcome WriteDocument(const QByteArray& text, THistoryAction action,
-                                TRestart restart);
+    TWriteOutcome WriteDocument(const QByteArray& text, THistoryAction action, TRestart restart);
     TModelPages ModelPages() const;
 
     const TStartupOptions& FOptions;

@@ -1964,8 +1964,8 @@ private slots:
             }
         });
 
-        const TRun listed = Run({QStringLiteral("list"), QStringLiteral("--lan"),
-                                 QStringLiteral("--json")});
+        const TRun listed =
+            Run({QStringLiteral("list"), QStringLiteral("--lan"), QStringLiteral("--json")});
         QCOMPARE(listed.Code, int(ExitDone));
         QVERIFY(!listed.Device(int(LastCopy)).isEmpty());
 
@@ -2002,9 +2002,8 @@ private slots:
         QVERIFY(home->Device(LastCopy).ConnectRequest);
 
         // One product: the LAN's copies are of 10006's, not of 10001's.
-        for (const auto& [product, copies] :
-             {std::pair{QStringLiteral("20-55510-00102-1"), 80},
-              std::pair{QStringLiteral("20-55510-00104-5"), 0}}) {
+        for (const auto& [product, copies] : {std::pair{QStringLiteral("20-55510-00102-1"), 80},
+                                              std::pair{QStringLiteral("20-55510-00104-5"), 0}}) {
             TTargetFinder narrowed(false);
             int found = 0;
             for (const TTarget& target : narrowed.All(product, true))

@@ -280,9 +280,8 @@ private slots:
 
         // Fewer devices again: the note goes.
         home->Change([](Devsim::TWorld& world) {
-            std::erase_if(world.Devices, [](const Devsim::TDevice& device) {
-                return device.Serial > 20001;
-            });
+            std::erase_if(world.Devices,
+                          [](const Devsim::TDevice& device) { return device.Serial > 20001; });
         });
         Search();
         QVERIFY(!more->isVisible());

@@ -331,9 +331,8 @@ private slots:
     // backAfterMs of the program's time have passed since the restart began,
     // it comes back (never when backAfterMs is 0). Settings it takes.
     TEditorSettings SlowRestart(std::uint32_t serial, std::uint64_t backAfterMs) {
-        home->ChangeDevice(serial, [](Devsim::TDevice& device) {
-            device.Timing[Devsim::TIME_RESTART] = 600000;
-        });
+        home->ChangeDevice(
+            serial, [](Devsim::TDevice& device) { device.Timing[Devsim::TIME_RESTART] = 600000; });
         Platform::SetClock(&pausedTime);
         auto restartedAt = std::make_shared<std::optional<std::uint64_t>>();
         display->OnProgress = [restartedAt](const QString& text) {
