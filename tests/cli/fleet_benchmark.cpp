@@ -218,6 +218,8 @@ int RunFleetBenchmark(const QStringList& arguments) {
     environment.insert(QStringLiteral("XDG_STATE_HOME"), folder.filePath(QStringLiteral("state")));
     const QString file = folder.filePath(QStringLiteral("fleet.xml"));
 
+    // A line at a time, so that a long run shows its rows as they come.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("norvelctl apply to fleet worlds (norvel-devsim fleet, USB), time scale %g\n",
                 timeScale);
     std::printf("%7s %5s %10s %9s %9s %9s %8s %7s  %s\n", "devices", "jobs", "wall s", "dev/s",
