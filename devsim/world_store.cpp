@@ -413,14 +413,7 @@ bool TWorldStore::LoadAll() {
         SetInvalid(WorldPath(), problem.what() + std::string(GoneUntilMended));
         return false;
     }
-    FWorld = std::move(world);
-    FBodies = std::move(bodies);
-    FSettingsBody = std::move(settingsBody);
-    FGeneration = generation;
-    FCounter = counter;
-    FValid = true;
-    FProblem.clear();
-    FReported.clear();
+    Adopt(std::move(world), std::move(bodies), std::move(settingsBody), generation, counter);
     return true;
 }
 
@@ -727,7 +720,13 @@ bool TWorldStore::Replace(const TWorld& world) {
     // A world of an earlier version is no longer read.
     ::rename(LegacyWorldPath().c_str(), (LegacyWorldPath() + LegacyDoneSuffix).c_str());
     FLegacyTried.clear();
-    FWorld = world;
+    Adopt(world, std::move(bodies), std::move(settingsBody), generation, counter);
+    return true;
+}
+
+void TWorldStore::Adopt(TWorld world, std::vector<std::string> bodies, std::string settingsBody,
+                        std::int64_t generation, std::int64_t counter) {
+    FWorld = std::move(world);
     FBodies = std::move(bodies);
     FSettingsBody = std::move(settingsBody);
     FGeneration = generation;
@@ -735,7 +734,6 @@ bool TWorldStore::Replace(const TWorld& world) {
     FValid = true;
     FProblem.clear();
     FReported.clear();
-    return true;
 }
 
 } // namespace Devsim

@@ -99,6 +99,10 @@ private:
     // Reads what changed since the last read; inside a transaction.
     bool Refresh();
     bool LoadAll();
+    // Takes what was read or written as the cache: the world, its stored
+    // texts, and the generation and change counter they belong to.
+    void Adopt(TWorld world, std::vector<std::string> bodies, std::string settingsBody,
+               std::int64_t generation, std::int64_t counter);
     void SetInvalid(const std::string& path, const std::string& problem);
     bool Fail(const std::string& what);
     void Report(const std::string& path, const std::string& problem);
