@@ -38,6 +38,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstring>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -328,8 +331,24 @@ void TSelectDeviceDlg::RefreshDeviceList() {
                                                           AddressText(*found.HostAddress, 64)
                                                     : request.Host + QStringLiteral(" not found"));
         FSnapshot.Keep(found.Devices);
+        // Beyond the rows the list has room for, the device at the searched
+        // host comes first: the search is how the user reaches it.
+        std::vector<int> order(size_t(FSnapshot.Count()));
+        std::iota(order.begin(), order.end(), 0);
+        const auto answering = std::count_if(
+            FSnapshot.RemoteDevices.begin(), FSnapshot.RemoteDevices.begin() + FSnapshot.Count(),
+            [](const RemoteDeviceInfo& record) {
+                return (record.PresenceFlags() & PRESENCE_ANSWERED) != 0;
+            });
+        if (found.HostAddress && answering > MaxDiscoveryRows) {
+            const QString host = AddressText(*found.HostAddress);
+            const auto atHost = [&](int index) {
+                return AddressText(FSnapshot.RemoteDevices[size_t(index)].Address()) == host;
+            };
+            std::stable_partition(order.begin(), order.end(), atHost);
+        }
         int answered = 0;
-        for (int index = 0; index < FSnapshot.Count(); ++index) {
+        for (const int index : order) {
             const RemoteDeviceInfo& record = FSnapshot.RemoteDevices[size_t(index)];
             if (!(record.PresenceFlags() & PRESENCE_ANSWERED))
                 continue;

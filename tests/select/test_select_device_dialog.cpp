@@ -5,7 +5,9 @@
 #include "device/device_finder.h"
 #include "device/device_libraries.h"
 #include "device/device_snapshot.h"
+#include "device/net_address.h"
 #include "devsim/devsim_home.h"
+#include "fleet.h"
 #include "platform/clock.h"
 #include "platform/device_change.h"
 #include "select/select_device_dialog.h"
@@ -244,16 +246,17 @@ private slots:
         Open();
         Search();
         QVERIFY(!Child("LabelMoreDevices")->isVisible());
-        home->Change([](Devsim::TWorld& world) {
-            const Devsim::TDevice lan = *world.FindDevice(LanCorvane);
-            for (std::uint32_t n = 1; n <= 80; ++n) {
-                Devsim::TDevice copy = lan;
-                copy.Serial = 20000 + n;
-                copy.Mac[4] = 0x42;
-                copy.Mac[5] = std::uint8_t(n);
-                world.Devices.push_back(copy);
-            }
+        // 80 more on the LAN, each at its own address.
+        Devsim::TFleetResult fleet;
+        home->Change([&fleet](Devsim::TWorld& world) {
+            Devsim::TFleetRequest request;
+            request.Count = 80;
+            request.Lan = true;
+            QVERIFY(Devsim::ParseProductNumber(Devsim::FleetDefaultProduct, request.Product));
+            QVERIFY(Devsim::AddFleet(world, request, fleet).empty());
         });
+        const int first = int(fleet.FirstSerial);
+        const int last = int(fleet.LastSerial);
         const auto answered = [] {
             int count = 0;
             for (const RemoteDeviceInfo& record : TDeviceFinder::Discover({}).Devices)
@@ -271,17 +274,31 @@ private slots:
         for (int i = 0; i < List()->topLevelItemCount(); ++i)
             discoveryRows += IsDiscoveryRow(List()->topLevelItem(i));
         QVERIFY(discoveryRows <= 64);
-        QVERIFY(Row(20001, true));
-        QVERIFY(!Row(20080, true));
+        QVERIFY(Row(first, true));
+        QVERIFY(!Row(last, true));
+        // Searched by its address, a device beyond the rows is listed.
+        QString address;
+        for (const RemoteDeviceInfo& record : TDeviceFinder::Discover({}).Devices)
+            if (int(record.SerialNumber()) == last)
+                address = AddressText(record.Address());
+        QVERIFY(!address.isEmpty());
+        auto* host = Child<QLineEdit>("EditHostname");
+        QTest::keyClicks(host, address);
+        QTest::keyClick(host, Qt::Key_Return);
+        QVERIFY(more->isVisible());
+        QVERIFY(Row(last, true));
+        QVERIFY(Row(first, true));
+        host->clear();
         // A device the list shows is connected as before.
-        Select(20001, true);
+        Select(first, true);
         Next();
-        QVERIFY(home->Device(20001).ConnectRequest);
+        QVERIFY(home->Device(fleet.FirstSerial).ConnectRequest);
 
         // Fewer devices again: the note goes.
-        home->Change([](Devsim::TWorld& world) {
-            std::erase_if(world.Devices,
-                          [](const Devsim::TDevice& device) { return device.Serial > 20001; });
+        home->Change([&fleet](Devsim::TWorld& world) {
+            std::erase_if(world.Devices, [&fleet](const Devsim::TDevice& device) {
+                return device.Serial > fleet.FirstSerial;
+            });
         });
         Search();
         QVERIFY(!more->isVisible());
