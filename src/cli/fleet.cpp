@@ -436,8 +436,12 @@ void InstallCommandLineBoxes(std::function<void(const QString&)> unowned) {
 std::vector<TJobResult> RunJobs(const std::vector<TTarget>& targets, const TPasswords& passwords,
                                 const TJobAnswers& answers, int threads,
                                 const std::function<void(const QString&)>& progress,
-                                const TJobWork& work) {
+                                const TJobWork& work, const TJobFinished& finished) {
     std::vector<TJobResult> results(targets.size());
+    const auto tell = [&](size_t i) {
+        if (finished)
+            finished(i, results[i]);
+    };
     std::atomic<size_t> next{0};
     const auto worker = [&] {
         for (;;) {
@@ -449,10 +453,12 @@ std::vector<TJobResult> RunJobs(const std::vector<TTarget>& targets, const TPass
             if (Interrupted() || targets[i].Interrupted) {
                 result.State = TJobResult::TState::Skipped;
                 result.Summary = QStringLiteral("not started: interrupted");
+                tell(i);
                 continue;
             }
             if (!targets[i].Problem.isEmpty() || !targets[i].Device) {
                 result.Summary = targets[i].Outcome();
+                tell(i);
                 continue;
             }
             TJob job(targets[i], passwords.For(targets[i].Serial), answers, progress);
@@ -465,6 +471,7 @@ std::vector<TJobResult> RunJobs(const std::vector<TTarget>& targets, const TPass
             // The session goes with the job, its boxes still its own.
             result = job.Result();
             CurrentJob = nullptr;
+            tell(i);
         }
     };
     const int count = std::max(1, std::min<int>(threads, int(targets.size())));

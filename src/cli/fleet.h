@@ -68,6 +68,11 @@ public:
     // --any-device), a Hallgard Link3 over the network and a hardware type 48
     // device with too old a firmware.
     static TTarget FromChannel(const TChannelFacts& facts, bool anyDevice);
+    // The LAN as discovery found it (asked once, as Find asks it).
+    const TDeviceSnapshot& Lan() {
+        Discover();
+        return FSnapshot;
+    }
 
 private:
     void Discover();
@@ -198,12 +203,15 @@ void InstallCommandLineBoxes(std::function<void(const QString&)> unowned);
 
 // Runs work for each target on at most `threads` threads at a time; the
 // results in the targets' order. A target with a problem fails without a
-// job, and after an interrupt the rest are skipped.
+// job, and after an interrupt the rest are skipped. `finished`, when given,
+// is called with each target's index and result as soon as it is final, on
+// the thread that ran it.
 using TJobWork = std::function<void(TJob& job)>;
+using TJobFinished = std::function<void(size_t index, const TJobResult& result)>;
 std::vector<TJobResult> RunJobs(const std::vector<TTarget>& targets, const TPasswords& passwords,
                                 const TJobAnswers& answers, int threads,
                                 const std::function<void(const QString&)>& progress,
-                                const TJobWork& work);
+                                const TJobWork& work, const TJobFinished& finished = {});
 
 // A failure's text on one line, as a summary says it.
 QString FailureLine(const TDeviceFailure& failure);

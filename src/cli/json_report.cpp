@@ -143,6 +143,13 @@ QJsonObject Run(const TRunReport& report) {
     for (const TListedDevice& device : report.Listed)
         devices.append(Listed(device));
     run.insert(JsonKey::Devices, devices);
+    if (report.Counted) {
+        const TOutcomeCounts counts = report.Counts();
+        run.insert(JsonKey::Counts, QJsonObject{{JsonKey::Done, counts.Done},
+                                                {JsonKey::Unchanged, counts.Unchanged},
+                                                {JsonKey::Failed, counts.Failed},
+                                                {JsonKey::Skipped, counts.Skipped}});
+    }
     return run;
 }
 

@@ -17,6 +17,11 @@ inline constexpr QLatin1StringView Devices{"devices"};
 inline constexpr QLatin1StringView Error{"error"};
 inline constexpr QLatin1StringView Problems{"problems"};
 inline constexpr QLatin1StringView Summary{"summary"};
+inline constexpr QLatin1StringView Counts{"counts"};
+inline constexpr QLatin1StringView Done{"done"};
+inline constexpr QLatin1StringView Unchanged{"unchanged"};
+inline constexpr QLatin1StringView Failed{"failed"};
+inline constexpr QLatin1StringView Skipped{"skipped"};
 // A device.
 inline constexpr QLatin1StringView Serial{"serial"};
 inline constexpr QLatin1StringView Outcome{"outcome"};

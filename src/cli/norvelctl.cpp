@@ -10,6 +10,8 @@
 
 #include <QCommandLineParser>
 
+#include <optional>
+
 namespace {
 
 // Where the description starts in the lines of --help.
@@ -73,38 +75,65 @@ bool AsksForJson(const QStringList& arguments) {
 // Writes the report: JSON or text. A run that ended before any device was
 // reported says why on standard error in either case. What became of a
 // device that was changed is never lost: when standard output is gone (a
-// reader such as head ended), it goes to standard error as well.
-void Print(const TRunReport& report, bool json, const TCommandStreams& streams) {
-    const auto err = [&streams](const QString& line) {
-        streams.Err(EscapeControls(line));
-    };
-    if (report.Form == TRunReport::TForm::Ended) {
-        TTextReport([&err](TTextReport::TStream, const QString& line) { err(line); }).Run(report);
-        if (json)
-            streams.Out(JsonReport::Text(JsonReport::Run(report)));
-        return;
+// reader such as head ended), it goes to standard error as well. The text
+// output shows each device as soon as it is finished (the JSON output is one
+// document, written at the end).
+class TPrinter {
+public:
+    TPrinter(bool json, const TCommandStreams& streams) : FJson(json), FStreams(streams) {}
+
+    // One device, as it finishes; from the jobs' threads, one at a time.
+    void Device(const TRunReport& run, const TDeviceReport& device) {
+        if (FJson)
+            return;
+        if (!FStreamed)
+            FStreamed.emplace(Sink(run));
+        FStreamed->Device(run.Form, device);
     }
-    const auto tell = [&report, &streams](const QString& text) {
-        if (report.OnStandardError) {
-            streams.Err(text);
+
+    void Run(const TRunReport& report) const {
+        if (report.Form == TRunReport::TForm::Ended) {
+            TTextReport([this](TTextReport::TStream, const QString& line) {
+                Err(line);
+            }).Run(report);
+            if (FJson)
+                FStreams.Out(JsonReport::Text(JsonReport::Run(report)));
             return;
         }
-        streams.Out(text);
-        if (report.DevicesChanged && streams.OutGone && streams.OutGone())
-            streams.Err(text);
-    };
-    if (json) {
-        tell(JsonReport::Text(JsonReport::Run(report)));
-        return;
+        if (FJson) {
+            Tell(report, JsonReport::Text(JsonReport::Run(report)));
+            return;
+        }
+        TTextReport(Sink(report)).Run(report);
     }
+
+private:
+    void Err(const QString& line) const { FStreams.Err(EscapeControls(line)); }
+
+    void Tell(const TRunReport& report, const QString& text) const {
+        if (report.OnStandardError) {
+            FStreams.Err(text);
+            return;
+        }
+        FStreams.Out(text);
+        if (report.DevicesChanged && FStreams.OutGone && FStreams.OutGone())
+            FStreams.Err(text);
+    }
+
     // Text lines carry no control character of a file's or a device's text.
-    TTextReport([&](TTextReport::TStream stream, const QString& line) {
-        if (stream == TTextReport::TStream::Err)
-            err(line);
-        else
-            tell(EscapeControls(line));
-    }).Run(report);
-}
+    TTextReport::TSink Sink(const TRunReport& report) const {
+        return [this, report](TTextReport::TStream stream, const QString& line) {
+            if (stream == TTextReport::TStream::Err)
+                Err(line);
+            else
+                Tell(report, EscapeControls(line));
+        };
+    }
+
+    bool FJson;
+    const TCommandStreams& FStreams;
+    std::optional<TTextReport> FStreamed;
+};
 
 // The device operations' debugger output is for --debug only; the outcome
 // is what a script reads. Undone when the command ends.
@@ -158,7 +187,7 @@ int RunNorvelctl(const QStringList& arguments, const TCommandStreams& streams) {
     const auto ended = [&](int code, const QString& message) {
         TRunReport report = EndedRun(command, code, message);
         report.PointToHelp = code == ExitUsage;
-        Print(report, json, streams);
+        TPrinter(json, streams).Run(report);
         return code;
     };
     const auto usageError = [&](const QString& message) {
@@ -196,7 +225,11 @@ int RunNorvelctl(const QStringList& arguments, const TCommandStreams& streams) {
             LoadBusLibrary();
             InitDocumentParser();
         }
+        TPrinter printer(json, streams);
         TCommandContext context{command, streams, parser, {}};
+        context.Finished = [&printer](const TRunReport& run, const TDeviceReport& device) {
+            printer.Device(run, device);
+        };
         if (QString problem;
             !context.Passwords.Load(parser.value(QString(Option::PasswordFile.Name)), problem))
             throw TUsageError{problem};
@@ -204,7 +237,7 @@ int RunNorvelctl(const QStringList& arguments, const TCommandStreams& streams) {
             throw TUsageError{QString(spec->OperandsProblem)};
         const std::unique_ptr<TCommand> run = spec->Make(context);
         const TRunReport report = run->Execute(operands);
-        Print(report, json, streams);
+        printer.Run(report);
         return report.ExitCode;
     } catch (const TUsageError& error) {
         return usageError(error.Message);

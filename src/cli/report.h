@@ -16,11 +16,23 @@
 #include <optional>
 #include <vector>
 
-// What became of one device.
-enum class TDeviceOutcome { Done, Failed, Skipped };
+// What became of one device. Unchanged: apply found that the device holds
+// the file's settings already and left it alone (diff and --dry-run: that
+// it would).
+enum class TDeviceOutcome { Done, Unchanged, Failed, Skipped };
 
-// The outcome as the output names it: "done", "failed", "skipped".
+// The outcome as the output names it: "done", "unchanged", "failed",
+// "skipped".
 QString OutcomeWord(TDeviceOutcome outcome);
+
+// How many devices had each outcome.
+struct TOutcomeCounts {
+    int Done = 0;
+    int Unchanged = 0;
+    int Failed = 0;
+    int Skipped = 0;
+    int Total() const { return Done + Unchanged + Failed + Skipped; }
+};
 
 // What show read of a device: its product, its settings as the editor shows
 // them (secrets masked; none for a device that holds no valid
@@ -105,6 +117,14 @@ struct TRunReport {
     bool OnStandardError = false;
     // A usage error: the text ends in a pointer to --help.
     bool PointToHelp = false;
+    // A command of a selection of devices: the output ends in how many had
+    // each outcome.
+    bool Counted = false;
+    // The text output has shown each device as it finished: at the end
+    // only what follows the devices is left to show.
+    bool Streamed = false;
+
+    TOutcomeCounts Counts() const;
 };
 
 // A run that ends before any device is reported.

@@ -75,8 +75,21 @@ void TTextReport::Run(const TRunReport& report) const {
     case TRunReport::TForm::History:
         break;
     }
-    for (const TDeviceReport& device : report.Devices)
-        Device(report.Form, device);
+    if (!report.Streamed)
+        for (const TDeviceReport& device : report.Devices)
+            Device(report.Form, device);
+    if (report.Counted)
+        Counts(report.Counts());
+}
+
+void TTextReport::Counts(const TOutcomeCounts& counts) const {
+    Out(QStringLiteral("%1 %2: done %3, unchanged %4, failed %5, skipped %6")
+            .arg(counts.Total())
+            .arg(counts.Total() == 1 ? QStringLiteral("device") : QStringLiteral("devices"))
+            .arg(counts.Done)
+            .arg(counts.Unchanged)
+            .arg(counts.Failed)
+            .arg(counts.Skipped));
 }
 
 void TTextReport::Device(TRunReport::TForm form, const TDeviceReport& device) const {
@@ -118,6 +131,8 @@ void TTextReport::Reading(const TDeviceReport& device) const {
             Err(QStringLiteral("  ") + message);
         return;
     }
+    if (FReadings++ > 0)
+        Out(QString());
     const TDeviceReading& reading = *device.Reading;
     const auto line = [this](const QString& name, const QString& value) {
         Out(QStringLiteral("%1 %2").arg(name + QLatin1Char(':'), -24).arg(value));

@@ -18,10 +18,14 @@ public:
 
     explicit TTextReport(TSink sink) : FSink(std::move(sink)) {}
 
-    // The whole run.
+    // The whole run; of a run that showed its devices as they finished,
+    // what follows them.
     void Run(const TRunReport& report) const;
-    // One device's lines, as a run of that form shows them.
+    // One device's lines, as a run of that form shows them. The readings
+    // of show stand apart by an empty line.
     void Device(TRunReport::TForm form, const TDeviceReport& device) const;
+    // The closing line of a run of many devices: how many had each outcome.
+    void Counts(const TOutcomeCounts& counts) const;
     // list's table: its heading, then a row per device.
     void ListHeading() const;
     void Listed(const TListedDevice& device) const;
@@ -34,4 +38,5 @@ private:
     void Versions(const TDeviceReport& device) const;
 
     TSink FSink;
+    mutable int FReadings = 0;
 };

@@ -94,8 +94,11 @@ class TestNorvelctl : public QObject {
     Platform::TThreadPauseClock clock;
     QTemporaryDir files;
     QMutex progressMutex;
+    // The progress lines without their count ("[2/6] "), and as shown.
     QStringList progress;
-    // Runs on the thread that shows a progress line.
+    QStringList counted;
+    // Runs on the thread that shows a progress line, given it without its
+    // count.
     std::function<void(const QString&)> onProgress;
     QStringList unowned;
     // The data folder the kept versions go to: the test's own.
@@ -110,10 +113,13 @@ class TestNorvelctl : public QObject {
         streams.Err = [&run](const QString& line) {
             run.Err << line;
         };
-        streams.Progress = [this](const QString& line) {
+        streams.Progress = [this](const QString& shown) {
+            static const QRegularExpression count(QStringLiteral("^\\[\\d+/\\d+\\] "));
+            const QString line = QString(shown).remove(count);
             {
                 const QMutexLocker lock(&progressMutex);
                 progress << line;
+                counted << shown;
             }
             if (onProgress)
                 onProgress(line);
@@ -189,6 +195,7 @@ private slots:
         QVERIFY(data->isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(data->path()));
         progress.clear();
+        counted.clear();
         onProgress = nullptr;
         unowned.clear();
     }

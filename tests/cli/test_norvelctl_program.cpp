@@ -105,21 +105,23 @@ private slots:
 
     // Standard output's reader goes away (as head does): the command goes on
     // quietly to its usual end, and what it did to the devices is reported on
-    // standard error.
+    // standard error. The device holds the file already: --force writes it.
     void closedStandardOutputStillReportsTheDevicesWritten() {
         const QString exported = files.filePath(QStringLiteral("fleet.xml"));
         QCOMPARE(Run({QStringLiteral("export"), QStringLiteral("10001"), exported}).Code,
                  int(ExitDone));
         // As a shell runs "norvelctl apply ... | head -c 0".
         QProcess process;
-        process.start(QStringLiteral("/bin/sh"),
-                      {QStringLiteral("-c"),
-                       QStringLiteral("{ \"$0\" apply \"$1\" 10001; echo \"exit $?\" >&2; } | "
-                                      "head -c 0"),
-                       QStringLiteral(NORVEL_BIN_DIR "/norvelctl"), exported});
+        process.start(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("{ \"$0\" apply \"$1\" 10001 --force; echo \"exit $?\" >&2; } "
+                            "| head -c 0"),
+             QStringLiteral(NORVEL_BIN_DIR "/norvelctl"), exported});
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.readAllStandardError(),
-                 QByteArray("10001: done: written; restarted and answering again\nexit 0\n"));
+                 QByteArray("10001: done: written; restarted and answering again\n"
+                            "1 device: done 1, unchanged 0, failed 0, skipped 0\nexit 0\n"));
         QCOMPARE(process.readAllStandardOutput(), QByteArray());
     }
 

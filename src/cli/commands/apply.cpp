@@ -5,7 +5,6 @@
 #include "cli/commands/apply_plan.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/serial_selection.h"
-#include "device/products.h"
 
 using namespace Qt::StringLiterals;
 
@@ -20,33 +19,22 @@ public:
 private:
     void Run(TJob& job) override;
     bool ReportsChanges() const override { return true; }
+    void Describe(const TTarget& target, const TJobResult& result,
+                  TDeviceReport& device) const override;
 
     TConfigFile FFile;
     bool FWithIdentity = false;
     bool FDryRun = false;
+    bool FForce = false;
 };
 
 TRunReport TApply::Execute(const QStringList& operands) {
-    const bool all = IsSet(Option::All);
+    const TSelection selection = Select(operands.mid(1));
     FWithIdentity = IsSet(Option::WithIdentity);
     FDryRun = IsSet(Option::DryRun);
+    FForce = IsSet(Option::Force);
     const bool withIdentity = FWithIdentity;
-    if (all == (operands.size() > 1))
-        throw TUsageError{QStringLiteral("apply takes serial numbers or --all, not both.")};
-    if (IsSet(Option::Product) && !all)
-        throw TUsageError{QStringLiteral("--product goes with --all.")};
-    // An empty value, say of an unset shell variable, must not widen a
-    // product's apply to the whole fleet.
-    if (const QString product = Value(Option::Product);
-        IsSet(Option::Product) && !ParseProductNumber(product))
-        throw TUsageError{
-            product.isEmpty()
-                ? QStringLiteral("--product was given no product number; --all alone takes every "
-                                 "device.")
-                : QStringLiteral("--product takes a product number such as 20-55510-00104-5 or "
-                                 "its last eight digits; \"%1\" is none.")
-                      .arg(product)};
-    if (withIdentity && (all || operands.size() != 2))
+    if (withIdentity && !selection.OneDevice())
         throw TUsageError{QStringLiteral("--with-identity is for a single device: every device "
                                          "would get the same name and address.")};
     const int jobs = Jobs();
@@ -54,13 +42,12 @@ TRunReport TApply::Execute(const QStringList& operands) {
         return *refused;
 
     TTargetFinder finder(AnyDevice());
-    const std::vector<TTarget> targets =
-        all ? finder.All(Value(Option::Product)) : finder.Find(ParseSerials(operands.mid(1)));
+    const std::vector<TTarget> targets = Targets(finder, selection);
     if (targets.empty())
         return Ended(ExitNoDevice, QStringLiteral("no device matched."));
-    TRunReport report = Report(RunOn(targets, {}, jobs), targets);
-    report.DevicesChanged = !FDryRun;
-    return report;
+    FRun.DevicesChanged = !FDryRun;
+    FRun.Counted = true;
+    return Report(RunOn(targets, {}, jobs), targets);
 }
 
 void TApply::Run(TJob& job) {
@@ -72,10 +59,24 @@ void TApply::Run(TJob& job) {
         Refuse(job, refusal, !dryRun);
         return;
     }
+    // A device that holds what the file gives already (as diff compares
+    // them) is neither written nor restarted, unless --force asks.
+    const bool unchanged = result.Changes.isEmpty();
     if (dryRun) {
         result.State = TJobResult::TState::Done;
-        result.Summary =
-            QStringLiteral("dry run: %1 fields would change").arg(result.Changes.size());
+        if (!unchanged)
+            result.Summary =
+                QStringLiteral("dry run: %1 fields would change").arg(result.Changes.size());
+        else if (FForce)
+            result.Summary = QStringLiteral("dry run: no field would change; --force would write "
+                                            "it all the same");
+        else
+            result.Summary = QStringLiteral("dry run: no change; it would not be written");
+        return;
+    }
+    if (unchanged && !FForce) {
+        result.State = TJobResult::TState::Done;
+        result.Summary = QStringLiteral("the device holds these settings already; not written");
         return;
     }
     const TDeviceChangeScope changing;
@@ -99,6 +100,13 @@ void TApply::Run(TJob& job) {
     }
 }
 
+void TApply::Describe(const TTarget& target, const TJobResult& result,
+                      TDeviceReport& device) const {
+    TDeviceCommand::Describe(target, result, device);
+    if (!FForce && HoldsTheFile(result))
+        device.Outcome = TDeviceOutcome::Unchanged;
+}
+
 } // namespace
 
 const TCommandSpec& ApplyCommand() {
@@ -107,14 +115,17 @@ const TCommandSpec& ApplyCommand() {
         .Name = "apply"_L1,
         .Operands = "FILE SERIAL...|--all"_L1,
         .Options = {{&Option::All, TShown::InOperands},
+                    {&Option::Lan},
                     {&Option::Product},
+                    {&Option::Exclude},
                     {&Option::DryRun},
+                    {&Option::Force},
                     {&Option::Jobs},
                     {&Option::WithIdentity}},
         .MinOperands = 1,
         .MaxOperands = INT_MAX,
         .OperandsProblem = "apply takes a file."_L1,
-        .Help = {"check FILE, then write it to each device and restart it"_L1},
+        .Help = {"check FILE, then write it to each device that differs"_L1, "and restart it"_L1},
         .NeedsDevices = true,
         .Make = MakeCommand<TApply>,
     };

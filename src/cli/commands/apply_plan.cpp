@@ -169,6 +169,10 @@ QString RefusalOnDevice(TJob& job, const TrevAviXML& file, const TApplySettings&
     return QString();
 }
 
+bool HoldsTheFile(const TJobResult& result) {
+    return result.State == TJobResult::TState::Done && result.Changes.isEmpty();
+}
+
 void Refuse(TJob& job, const QString& refusal, bool written) {
     job.Result().Changes.clear();
     job.Result().Notes.clear();

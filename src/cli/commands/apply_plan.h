@@ -59,6 +59,11 @@ TApplySettings PlanApply(TJob& job, const TrevAviXML& file, bool withIdentity);
 // the same. Empty when the device would take them.
 QString RefusalOnDevice(TJob& job, const TrevAviXML& file, const TApplySettings& apply);
 
+// Whether a device that apply or diff compared with the file holds its
+// settings already: the comparison went through and found no field to
+// change. Such a device is reported unchanged.
+bool HoldsTheFile(const TJobResult& result);
+
 // Fails the job for a refusal of RefusalOnDevice: what the file would have
 // changed is not what happens.
 void Refuse(TJob& job, const QString& refusal, bool written);

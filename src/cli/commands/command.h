@@ -5,6 +5,7 @@
 // classes it is made of. A command that works with devices derives from
 // TDeviceCommand, which finds them, connects each and hands it to Run(job).
 
+#include "cli/commands/serial_selection.h"
 #include "cli/fleet.h"
 #include "cli/norvelctl.h"
 #include "cli/report.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +47,8 @@ extern const TOptionSpec IncludeSecrets;
 extern const TOptionSpec All;
 extern const TOptionSpec Product;
 extern const TOptionSpec DryRun;
+extern const TOptionSpec Force;
+extern const TOptionSpec Exclude;
 extern const TOptionSpec Jobs;
 extern const TOptionSpec WithIdentity;
 extern const TOptionSpec Yes;
@@ -89,13 +93,20 @@ struct TCommandSpec {
     QString Synopsis() const;
 };
 
+// Where a device's report goes as soon as the device is finished, with what
+// the run reports besides its devices (its form, where its output goes);
+// called from the jobs' threads, one device at a time.
+using TDeviceFinished = std::function<void(const TRunReport& run, const TDeviceReport& device)>;
+
 // What a command runs with: where it writes, the command line as parsed,
-// the passwords.
+// the passwords, and where its devices go as they finish (none: the report
+// at the end holds them all).
 struct TCommandContext {
     QString Command; // its name
     const TCommandStreams& Streams;
     const QCommandLineParser& Parser;
     TPasswords Passwords;
+    TDeviceFinished Finished = {};
 };
 
 class TCommand {
@@ -112,6 +123,7 @@ public:
 protected:
     bool IsSet(const TOptionSpec& option) const;
     QString Value(const TOptionSpec& option) const;
+    QStringList Values(const TOptionSpec& option) const;
     bool AnyDevice() const { return IsSet(Option::AnyDevice); }
     // --jobs: devices at a time, 1 to MaxJobs, else DefaultJobs.
     int Jobs() const;
@@ -119,6 +131,7 @@ protected:
     const TCommandStreams& Streams() const { return FContext.Streams; }
     const QString& Name() const { return FContext.Command; }
     const TPasswords& Passwords() const { return FContext.Passwords; }
+    const TDeviceFinished& Finished() const { return FContext.Finished; }
     // A run that ends before any device is reported.
     TRunReport Ended(int code, const QString& error, const QStringList& problems = {}) const {
         return EndedRun(Name(), code, error, problems);
@@ -141,11 +154,21 @@ protected:
     // it only reads the command's state, but for a command of one device.
     virtual void Run(TJob& job) = 0;
 
+    // The devices that the serial-number operands and the options --all,
+    // --lan, --product and --exclude select, as far as the command takes
+    // them; a usage error throws.
+    TSelection Select(const QStringList& serials) const;
+    // The targets of a selection: the named ones in order, else every
+    // device on a channel (in channel order), then the ones only on the LAN.
+    static std::vector<TTarget> Targets(TTargetFinder& finder, const TSelection& selection);
+
     // Connects each target and runs Run on it, at most `jobs` at a time.
+    // Each device's report goes out as it finishes, for the commands whose
+    // output shows one device after another; the progress counts them.
     std::vector<TJobResult> RunOn(const std::vector<TTarget>& targets, const TJobAnswers& answers,
                                   int jobs);
     // The report of the results: one device each, in the targets' order, as
-    // Describe makes it, and the exit code they make.
+    // Describe makes it, and the exit code they make; the rest as FRun says.
     TRunReport Report(const std::vector<TJobResult>& results,
                       const std::vector<TTarget>& targets) const;
     // A device's report from its job's result besides its outcome, summary
@@ -154,6 +177,16 @@ protected:
     virtual void Describe(const TTarget& target, const TJobResult& result,
                           TDeviceReport& device) const;
     virtual bool ReportsChanges() const { return false; }
+
+    // What the run reports besides its devices, told before they are run:
+    // the form of its output, whether it changes devices, whether its
+    // report goes to standard error, whether it ends in the counts.
+    TRunReport FRun;
+
+private:
+    TDeviceReport DeviceReport(const TTarget& target, const TJobResult& result) const;
+
+    bool FStreamed = false;
 };
 
 // The Make of a command's table.

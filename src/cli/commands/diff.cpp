@@ -14,11 +14,15 @@ public:
     using TDeviceCommand::TDeviceCommand;
 
     TRunReport Execute(const QStringList& operands) override {
+        const TSelection selection = Select(operands.mid(1));
         const int jobs = Jobs();
         if (std::optional<TRunReport> refused = LoadChecked(Name(), operands[0], FFile, false))
             return *refused;
         TTargetFinder finder(AnyDevice());
-        const std::vector<TTarget> targets = finder.Find(ParseSerials(operands.mid(1)));
+        const std::vector<TTarget> targets = Targets(finder, selection);
+        if (targets.empty())
+            return Ended(ExitNoDevice, QStringLiteral("no device matched."));
+        FRun.Counted = true;
         return Report(RunOn(targets, {}, jobs), targets);
     }
 
@@ -38,6 +42,14 @@ private:
     }
 
     bool ReportsChanges() const override { return true; }
+    // A device that holds the file's settings already is one apply leaves
+    // unchanged.
+    void Describe(const TTarget& target, const TJobResult& result,
+                  TDeviceReport& device) const override {
+        TDeviceCommand::Describe(target, result, device);
+        if (HoldsTheFile(result))
+            device.Outcome = TDeviceOutcome::Unchanged;
+    }
 
     TConfigFile FFile;
 };
@@ -47,11 +59,15 @@ private:
 const TCommandSpec& DiffCommand() {
     static const TCommandSpec spec{
         .Name = "diff"_L1,
-        .Operands = "FILE SERIAL..."_L1,
-        .Options = {{&Option::Jobs}},
-        .MinOperands = 2,
+        .Operands = "FILE SERIAL...|--all"_L1,
+        .Options = {{&Option::All, TCommandSpec::TShown::InOperands},
+                    {&Option::Lan},
+                    {&Option::Product},
+                    {&Option::Exclude},
+                    {&Option::Jobs}},
+        .MinOperands = 1,
         .MaxOperands = INT_MAX,
-        .OperandsProblem = "diff takes a file and serial numbers."_L1,
+        .OperandsProblem = "diff takes a file and serial numbers or --all."_L1,
         .Help = {"what applying FILE would change"_L1},
         .NeedsDevices = true,
         .Make = MakeCommand<TDiff>,

@@ -1,11 +1,13 @@
 // export: the device's configuration document, without its secrets unless
-// asked, to a file replaced in one piece or to standard output.
+// asked, to a file replaced in one piece or to standard output; of several
+// devices, each document to SERIAL.xml in a folder.
 
 #include "cli/commands/commands.h"
 #include "cli/commands/serial_selection.h"
 #include "config/nvrlibxml.h"
 #include "platform/replace_file.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -19,41 +21,66 @@ public:
     TRunReport Execute(const QStringList& operands) override;
 
 private:
-    // One device only: its job writes what it exported here.
+    // To standard output, of one device only: its job writes what it
+    // exported to FExported.
     void Run(TJob& job) override;
+    // Where the job's device's document goes.
+    QString PathOf(std::uint32_t serial) const;
 
     bool FSecrets = false;
     QString FPath;
     bool FToOutput = false;
+    bool FToFolder = false;
     QByteArray FExported;
 };
 
 TRunReport TExport::Execute(const QStringList& operands) {
+    if (operands.size() < (IsSet(Option::All) ? 1 : 2))
+        throw TUsageError{QStringLiteral("export takes serial numbers (or --all) and a file, or "
+                                         "a folder for several devices.")};
+    const TSelection selection = Select(operands.mid(0, operands.size() - 1));
+    const int jobs = Jobs();
     FSecrets = IsSet(Option::IncludeSecrets);
-    FPath = operands[1];
+    FPath = operands.last();
     const QString& path = FPath;
-    // "-" is standard output, which then holds the document alone: the
-    // outcome goes to standard error. A file is replaced in one piece; what
-    // is no file (a device, a FIFO, a folder, or a link to one) is never
-    // written over.
-    FToOutput = path == QLatin1String("-");
-    if (!FToOutput && QFileInfo::exists(path) && !QFileInfo(path).isFile())
+    // Of one device: "-" is standard output, which then holds the document
+    // alone: the outcome goes to standard error. A file is replaced in one
+    // piece; what is no file (a device, a FIFO, a folder, or a link to one)
+    // is never written over. Of several devices, documents one after
+    // another would make no document: they go to a folder.
+    FToFolder = !selection.OneDevice();
+    FToOutput = !FToFolder && path == QLatin1String("-");
+    if (FToFolder && !QFileInfo(path).isDir())
+        throw TUsageError{QStringLiteral("%1 is not a folder; the documents of several devices "
+                                         "go to SERIAL.xml in a folder.")
+                              .arg(path)};
+    if (!FToFolder && !FToOutput && QFileInfo::exists(path) && !QFileInfo(path).isFile())
         throw TUsageError{QStringLiteral("%1 is not a regular file; name a file, or - for "
                                          "standard output.")
                               .arg(path)};
     TTargetFinder finder(AnyDevice());
-    const std::vector<TTarget> targets = finder.Find({ParseSerial(operands[0])});
-    const std::vector<TJobResult> results = RunOn(targets, {}, 1);
+    const std::vector<TTarget> targets = Targets(finder, selection);
+    if (targets.empty())
+        return Ended(ExitNoDevice, QStringLiteral("no device matched."));
+    FRun.OnStandardError = FToOutput;
+    FRun.Counted = FToFolder;
+    const std::vector<TJobResult> results = RunOn(targets, {}, jobs);
     if (!FExported.isEmpty() && Streams().OutBytes)
         Streams().OutBytes(FExported.endsWith('\n') ? FExported : FExported + '\n');
-    TRunReport report = Report(results, targets);
-    report.OnStandardError = FToOutput;
-    return report;
+    return Report(results, targets);
+}
+
+QString TExport::PathOf(std::uint32_t serial) const {
+    return FToFolder ? QDir(FPath).filePath(QStringLiteral("%1.xml").arg(serial)) : FPath;
 }
 
 void TExport::Run(TJob& job) {
     const bool secrets = FSecrets;
-    const QString& path = FPath;
+    const QString path = PathOf(job.Result().Serial);
+    if (FToFolder && QFileInfo::exists(path) && !QFileInfo(path).isFile()) {
+        job.Fail(QStringLiteral("%1 is not a regular file; it was not written over").arg(path));
+        return;
+    }
     QByteArray text = job.Service().ConfigText();
     if (const qsizetype zero = text.indexOf('\0'); zero >= 0)
         text.truncate(zero);
@@ -95,12 +122,18 @@ void TExport::Run(TJob& job) {
 const TCommandSpec& ExportCommand() {
     static const TCommandSpec spec{
         .Name = "export"_L1,
-        .Operands = "SERIAL FILE"_L1,
-        .Options = {{&Option::IncludeSecrets}},
-        .MinOperands = 2,
-        .MaxOperands = 2,
-        .OperandsProblem = "export takes a serial number and a file."_L1,
-        .Help = {"the device's configuration document (FILE - :"_L1, "standard output)"_L1},
+        .Operands = "SERIAL...|--all FILE|FOLDER"_L1,
+        .Options = {{&Option::All, TCommandSpec::TShown::InOperands},
+                    {&Option::Lan},
+                    {&Option::Product},
+                    {&Option::Exclude},
+                    {&Option::IncludeSecrets},
+                    {&Option::Jobs}},
+        .MinOperands = 1,
+        .MaxOperands = INT_MAX,
+        .OperandsProblem = "export takes serial numbers (or --all) and a file."_L1,
+        .Help = {"the device's configuration document (FILE - :"_L1,
+                 "standard output); of several devices, FOLDER/SERIAL.xml"_L1},
         .NeedsDevices = true,
         .Make = MakeCommand<TExport>,
     };

@@ -87,6 +87,7 @@ public:
     using TDeviceCommand::TDeviceCommand;
 
     TRunReport Execute(const QStringList&) override {
+        const int jobs = Jobs();
         RefreshBusDriver();
         const std::vector<TChannelFacts> channels = DeviceChannels();
         std::vector<TTarget> targets;
@@ -97,10 +98,10 @@ public:
         if (IsSet(Option::Lan))
             DiscoverDevices(snapshot);
 
-        const std::vector<TJobResult> links = RunOn(targets, {}, DefaultJobs);
+        FRun.Form = TRunReport::TForm::List;
+        const std::vector<TJobResult> links = RunOn(targets, {}, jobs);
 
-        TRunReport report;
-        report.Form = TRunReport::TForm::List;
+        TRunReport report = FRun;
         report.Command = Name();
         for (size_t i = 0; i < targets.size(); ++i)
             report.Listed.push_back(OnChannel(channels[i], targets[i], links[i]));
@@ -122,7 +123,7 @@ const TCommandSpec& ListCommand() {
     static const TCommandSpec spec{
         .Name = "list"_L1,
         .Operands = {},
-        .Options = {{&Option::Lan}},
+        .Options = {{&Option::Lan}, {&Option::Jobs}},
         .MinOperands = 0,
         .MaxOperands = 0,
         .OperandsProblem = "list takes no operands."_L1,

@@ -25,11 +25,15 @@ public:
     using TDeviceCommand::TDeviceCommand;
 
     TRunReport Execute(const QStringList& operands) override {
+        const TSelection selection = Select(operands);
+        const int jobs = Jobs();
         TTargetFinder finder(AnyDevice());
-        const std::vector<TTarget> targets = finder.Find({ParseSerial(operands[0])});
-        TRunReport report = Report(RunOn(targets, {}, 1), targets);
-        report.Form = TRunReport::TForm::Show;
-        return report;
+        const std::vector<TTarget> targets = Targets(finder, selection);
+        if (targets.empty())
+            return Ended(ExitNoDevice, QStringLiteral("no device matched."));
+        FRun.Form = TRunReport::TForm::Show;
+        FRun.Counted = !selection.OneDevice();
+        return Report(RunOn(targets, {}, jobs), targets);
     }
 
 private:
@@ -79,12 +83,16 @@ private:
 const TCommandSpec& ShowCommand() {
     static const TCommandSpec spec{
         .Name = "show"_L1,
-        .Operands = "SERIAL"_L1,
-        .Options = {},
-        .MinOperands = 1,
-        .MaxOperands = 1,
-        .OperandsProblem = "show takes one serial number."_L1,
-        .Help = {"a device's settings (secrets masked), addresses and link"_L1},
+        .Operands = "SERIAL...|--all"_L1,
+        .Options = {{&Option::All, TCommandSpec::TShown::InOperands},
+                    {&Option::Lan},
+                    {&Option::Product},
+                    {&Option::Exclude},
+                    {&Option::Jobs}},
+        .MinOperands = 0,
+        .MaxOperands = INT_MAX,
+        .OperandsProblem = {},
+        .Help = {"each device's settings (secrets masked), addresses and"_L1, "link"_L1},
         .NeedsDevices = true,
         .Make = MakeCommand<TShow>,
     };
