@@ -97,6 +97,8 @@ class TestNorvelctl : public QObject {
     // The progress lines without their count ("[2/6] "), and as shown.
     QStringList progress;
     QStringList counted;
+    // Standard output's lines as they are shown.
+    QStringList shownSoFar;
     // Runs on the thread that shows a progress line, given it without its
     // count.
     std::function<void(const QString&)> onProgress;
@@ -107,8 +109,10 @@ class TestNorvelctl : public QObject {
     TRun Run(const QStringList& arguments) {
         TRun run;
         TCommandStreams streams;
-        streams.Out = [&run](const QString& line) {
+        streams.Out = [this, &run](const QString& line) {
             run.Out << line;
+            const QMutexLocker lock(&progressMutex);
+            shownSoFar << line;
         };
         streams.Err = [&run](const QString& line) {
             run.Err << line;
@@ -196,6 +200,7 @@ private slots:
         qputenv("XDG_DATA_HOME", QFile::encodeName(data->path()));
         progress.clear();
         counted.clear();
+        shownSoFar.clear();
         onProgress = nullptr;
         unowned.clear();
     }
@@ -246,6 +251,52 @@ private slots:
         QTest::newRow("restore without a version")
             << QStringList{QStringLiteral("restore"), QStringLiteral("10001")}
             << "restore takes a serial number and a version";
+        // Ranges and lists of serial numbers.
+        const auto show = [](const QString& serials) {
+            return QStringList{QStringLiteral("show"), serials};
+        };
+        QTest::newRow("reversed range")
+            << show(QStringLiteral("10040-10001"))
+            << "\"10040-10001\" is a reversed range; give the lower serial number first "
+               "(10001-10040)";
+        QTest::newRow("range of a digit too many")
+            << show(QStringLiteral("10001-200000"))
+            << "\"10001-200000\" names 190000 serial numbers; a range takes at most 100000";
+        QTest::newRow("range without an end")
+            << show(QStringLiteral("10001-"))
+            << "\"10001-\" is neither a serial number nor a range such as 10001-10040";
+        QTest::newRow("range of words") << show(QStringLiteral("a-b")) << "\"a-b\" is neither";
+        QTest::newRow("empty item of a list")
+            << show(QStringLiteral("10001,,10003")) << "\"10001,,10003\" has an empty item";
+        QTest::newRow("signed serial")
+            << show(QStringLiteral("+10001")) << "\"+10001\" is not a serial number";
+        QTest::newRow("exclusion that is no serial")
+            << QStringList{QStringLiteral("show"), QStringLiteral("--all"),
+                           QStringLiteral("--exclude"), QStringLiteral("10001;10002")}
+            << "\"10001;10002\" is not a serial number";
+        QTest::newRow("--lan without --all")
+            << QStringList{QStringLiteral("show"), QStringLiteral("10006"), QStringLiteral("--lan")}
+            << "--lan goes with --all";
+        QTest::newRow("show of nothing")
+            << QStringList{QStringLiteral("show")} << "show takes serial numbers or --all.";
+        QTest::newRow("diff of serials and --all")
+            << QStringList{QStringLiteral("diff"), file, QStringLiteral("10001"),
+                           QStringLiteral("--all")}
+            << "diff takes serial numbers or --all, not both.";
+        QTest::newRow("several documents to standard output")
+            << QStringList{QStringLiteral("export"), QStringLiteral("10001,10004"),
+                           QStringLiteral("-")}
+            << "- is not a folder; the documents of several devices go to SERIAL.xml in a folder";
+        QTest::newRow("export without a file")
+            << QStringList{QStringLiteral("export"), QStringLiteral("10001")}
+            << "export takes serial numbers (or --all) and a file";
+        QTest::newRow("list of too many jobs")
+            << QStringList{QStringLiteral("list"), QStringLiteral("--jobs"), QStringLiteral("65")}
+            << "--jobs takes a number from 1 to 64";
+        QTest::newRow("force of another command")
+            << QStringList{QStringLiteral("diff"), file, QStringLiteral("10001"),
+                           QStringLiteral("--force")}
+            << "diff does not take --force";
     }
     void usageErrorsTouchNothing() {
         QFETCH(QStringList, arguments);
@@ -1047,6 +1098,175 @@ private slots:
             run.Text().contains(QStringLiteral("note: the file gives no WPA2 key and the device "
                                                "has none")));
         QCOMPARE(Stored(10004), before);
+    }
+
+    // Serial numbers as ranges and lists, mixed with single ones, less the
+    // excluded ones; --all with --lan also takes the devices only on the
+    // LAN. diff touches nothing: its devices are the selection, in order.
+    void selectionOfRangesListsAndExclusions_data() {
+        QTest::addColumn<QStringList>("selection");
+        QTest::addColumn<QList<int>>("serials");
+        QTest::newRow("range, list and single")
+            << QStringList{QStringLiteral("10001-10002,10004"), QStringLiteral("10009")}
+            << QList<int>{10001, 10002, 10004, 10009};
+        QTest::newRow("each once, in the order given")
+            << QStringList{QStringLiteral("10004"), QStringLiteral("10001-10001,10004")}
+            << QList<int>{10004, 10001};
+        QTest::newRow("range less a list and a range")
+            << QStringList{QStringLiteral("10001-10005"), QStringLiteral("--exclude"),
+                           QStringLiteral("10002,10004-10005")}
+            << QList<int>{10001, 10003};
+        QTest::newRow("every device on a channel, less a range")
+            << QStringList{QStringLiteral("--all"), QStringLiteral("--exclude"),
+                           QStringLiteral("10002-10011")}
+            << QList<int>{10001};
+        QTest::newRow("--all --lan adds the devices only on the LAN")
+            << QStringList{QStringLiteral("--all"), QStringLiteral("--lan"),
+                           QStringLiteral("--exclude"), QStringLiteral("10001-10005,10008-10011")}
+            << QList<int>{10006, 10007};
+        QTest::newRow("--all --lan of one product")
+            << QStringList{QStringLiteral("--all"), QStringLiteral("--lan"),
+                           QStringLiteral("--product"), QStringLiteral("20-55510-00102-1")}
+            << QList<int>{10006};
+    }
+    void selectionOfRangesListsAndExclusions() {
+        QFETCH(QStringList, selection);
+        QFETCH(QList<int>, serials);
+        const QString file = FleetFile();
+        QVERIFY(!file.isEmpty());
+        const TRun run = Run(QStringList{QStringLiteral("diff"), file} + selection +
+                             QStringList{QStringLiteral("--json")});
+        QList<int> given;
+        for (const auto& device : run.Json().value(QStringLiteral("devices")).toArray())
+            given << device.toObject().value(QStringLiteral("serial")).toInt();
+        QCOMPARE(given, serials);
+        // 10007 is on the LAN in use by another computer: not connected.
+        if (serials.contains(10007))
+            QCOMPARE(run.Device(10007).value(QStringLiteral("summary")).toString(),
+                     QStringLiteral("it is on the network but not free (In Use)"));
+        QVERIFY(!home->Device(10006).ConnectRequest);
+    }
+
+    // Every serial number of a range is a device named: one that is not
+    // found fails; when all are excluded, none matched.
+    void rangesNameEachDevice() {
+        const QString file = FleetFile();
+        QVERIFY(!file.isEmpty());
+        TRun run = Run({QStringLiteral("diff"), file, QStringLiteral("10001,10012-10013")});
+        QCOMPARE(run.Code, int(ExitFailed));
+        QVERIFY(run.Out.contains(
+            QStringLiteral("10013: failed: no device with this serial number was found")));
+        QCOMPARE(run.Out.last(),
+                 QStringLiteral("3 devices: done 1, unchanged 0, failed 2, skipped 0"));
+        run = Run({QStringLiteral("apply"), file, QStringLiteral("10001-10002"),
+                   QStringLiteral("--exclude"), QStringLiteral("10001"),
+                   QStringLiteral("--exclude"), QStringLiteral("10002")});
+        QCOMPARE(run.Code, int(ExitNoDevice));
+        QVERIFY(run.Err.join(QLatin1Char('\n')).contains(QStringLiteral("no device matched.")));
+    }
+
+    // A device that holds the file's settings already is neither written
+    // nor restarted, and no version is kept of it: it is unchanged.
+    // --dry-run and diff tell the same; --force writes it all the same.
+    void applyLeavesADeviceThatHoldsTheFileUnchanged() {
+        const QString file = FleetFile();
+        QVERIFY(!file.isEmpty());
+        QCOMPARE(Run({QStringLiteral("apply"), file, QStringLiteral("10001")}).Code, int(ExitDone));
+        const qsizetype kept = Versions(10001).size();
+        QCOMPARE(kept, 1);
+        progress.clear();
+
+        TRun run = Run({QStringLiteral("apply"), file, QStringLiteral("10001")});
+        QCOMPARE(run.Code, int(ExitDone));
+        QCOMPARE(run.Out,
+                 (QStringList{
+                     QStringLiteral(
+                         "10001: unchanged: the device holds these settings already; not written"),
+                     QStringLiteral("1 device: done 0, unchanged 1, failed 0, skipped 0")}));
+        QVERIFY(!progress.contains(QStringLiteral("10001: Restarting device...")));
+        QCOMPARE(Versions(10001).size(), kept);
+
+        // The state a script (and the Ansible module) reads.
+        for (const QStringList& command :
+             {QStringList{QStringLiteral("apply"), file, QStringLiteral("10001")},
+              QStringList{QStringLiteral("apply"), file, QStringLiteral("10001"),
+                          QStringLiteral("--dry-run")},
+              QStringList{QStringLiteral("diff"), file, QStringLiteral("10001")}}) {
+            run = Run(command + QStringList{QStringLiteral("--json")});
+            QCOMPARE(run.Code, int(ExitDone));
+            QCOMPARE(run.Device(10001).value(QStringLiteral("outcome")).toString(),
+                     QStringLiteral("unchanged"));
+            QCOMPARE(run.Json().value(QStringLiteral("counts")).toObject(),
+                     (QJsonObject{{QStringLiteral("done"), 0},
+                                  {QStringLiteral("unchanged"), 1},
+                                  {QStringLiteral("failed"), 0},
+                                  {QStringLiteral("skipped"), 0}}));
+        }
+        QCOMPARE(Versions(10001).size(), kept);
+
+        run = Run({QStringLiteral("apply"), file, QStringLiteral("10001"),
+                   QStringLiteral("--force"), QStringLiteral("--dry-run")});
+        QCOMPARE(run.Out.value(0), QStringLiteral("10001: done: dry run: no field would change; "
+                                                  "--force would write it all the same"));
+        QCOMPARE(Versions(10001).size(), kept);
+        run = Run(
+            {QStringLiteral("apply"), file, QStringLiteral("10001"), QStringLiteral("--force")});
+        QCOMPARE(run.Code, int(ExitDone));
+        QCOMPARE(run.Out.value(0),
+                 QStringLiteral("10001: done: written; restarted and answering again"));
+        QVERIFY(progress.contains(QStringLiteral("10001: Restarting device...")));
+        QCOMPARE(Versions(10001).size(), kept + 1);
+    }
+
+    // Each device's lines are shown as soon as it is finished, not when the
+    // last one is; the progress counts the devices finished.
+    void eachDeviceIsShownAsItFinishes() {
+        const QString file = FleetFile();
+        QVERIFY(!file.isEmpty());
+        QStringList shownBeforeTheSecond;
+        onProgress = [this, &shownBeforeTheSecond](const QString& line) {
+            const QMutexLocker lock(&progressMutex);
+            if (line.startsWith(QLatin1String("10004: ")) && shownBeforeTheSecond.isEmpty())
+                shownBeforeTheSecond = shownSoFar;
+        };
+        const TRun run = Run({QStringLiteral("diff"), file, QStringLiteral("10001,10004"),
+                              QStringLiteral("--jobs"), QStringLiteral("1")});
+        QCOMPARE(run.Code, int(ExitDone));
+        QVERIFY2(!shownBeforeTheSecond.isEmpty() &&
+                     shownBeforeTheSecond.first().startsWith(QLatin1String("10001: done: ")),
+                 qPrintable(shownBeforeTheSecond.join(QLatin1Char('\n'))));
+        QCOMPARE(run.Out.last(),
+                 QStringLiteral("2 devices: done 2, unchanged 0, failed 0, skipped 0"));
+        QVERIFY(counted.contains(QStringLiteral("[1/2] 10001: done")));
+        QVERIFY(counted.contains(QStringLiteral("[2/2] 10004: done")));
+        QVERIFY(counted.filter(QRegularExpression(QStringLiteral("^\\[1/2\\] 10004: "))).size() >
+                0);
+    }
+
+    // show and export of several devices: a reading each, apart by an
+    // empty line; a document each, SERIAL.xml in a folder.
+    void showAndExportSeveralDevices() {
+        TRun run = Run({QStringLiteral("show"), QStringLiteral("10001,10003"),
+                        QStringLiteral("99999"), QStringLiteral("--jobs"), QStringLiteral("2")});
+        QCOMPARE(run.Code, int(ExitFailed));
+        QCOMPARE(run.Out.filter(QRegularExpression(QStringLiteral("^serial: +100(01|03)$"))).size(),
+                 2);
+        QCOMPARE(run.Out.count(QString()), 5); // two within each reading, one between them
+        QCOMPARE(run.Out.last(),
+                 QStringLiteral("3 devices: done 2, unchanged 0, failed 1, skipped 0"));
+        QVERIFY(run.Err.contains(
+            QStringLiteral("norvelctl: 99999: no device with this serial number was found")));
+
+        QTemporaryDir folder;
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("10009.xml"))));
+        run = Run({QStringLiteral("export"), QStringLiteral("10001,10005,10009"), folder.path()});
+        QCOMPARE(run.Code, int(ExitFailed));
+        QVERIFY(Read(folder.filePath(QStringLiteral("10001.xml"))).contains("ssid=\"NorvelLab\""));
+        QVERIFY(Read(folder.filePath(QStringLiteral("10005.xml"))).contains("<PRODUCTFAMILY>tessel"));
+        // What is no file is never written over.
+        QVERIFY(run.Out.contains(QStringLiteral("10009: failed: %1 is not a regular file; it was "
+                                                "not written over")
+                                     .arg(folder.filePath(QStringLiteral("10009.xml")))));
     }
 
     void applyAllOfOneProduct() {
