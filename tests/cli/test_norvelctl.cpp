@@ -1262,7 +1262,8 @@ private slots:
         run = Run({QStringLiteral("export"), QStringLiteral("10001,10005,10009"), folder.path()});
         QCOMPARE(run.Code, int(ExitFailed));
         QVERIFY(Read(folder.filePath(QStringLiteral("10001.xml"))).contains("ssid=\"NorvelLab\""));
-        QVERIFY(Read(folder.filePath(QStringLiteral("10005.xml"))).contains("<PRODUCTFAMILY>tessel"));
+        QVERIFY(
+            Read(folder.filePath(QStringLiteral("10005.xml"))).contains("<PRODUCTFAMILY>tessel"));
         // What is no file is never written over.
         QVERIFY(run.Out.contains(QStringLiteral("10009: failed: %1 is not a regular file; it was "
                                                 "not written over")

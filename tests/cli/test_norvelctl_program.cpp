@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +75,33 @@ private slots:
                               .toLocal8Bit());
         // No progress, no trace: standard error is no terminal here.
         QCOMPARE(run.Err, QByteArray());
+    }
+
+    // A fleet named by a range less a list: a line per device, the counts
+    // at the end, nothing on standard error; a reversed range is a usage
+    // error that touches no device.
+    void fleetOfARangeAsAScriptRunsIt() {
+        const QString exported = files.filePath(QStringLiteral("fleet.xml"));
+        QCOMPARE(Run({QStringLiteral("export"), QStringLiteral("10001"), exported}).Code,
+                 int(ExitDone));
+        TRun run = Run({QStringLiteral("diff"), exported, QStringLiteral("10001-10004"),
+                        QStringLiteral("--exclude"), QStringLiteral("10002,10003")});
+        QCOMPARE(run.Code, int(ExitDone));
+        QStringList lines = QString::fromLocal8Bit(run.Out).split(QLatin1Char('\n'));
+        QCOMPARE(lines.takeLast(), QString());
+        // The devices in the order they finish, each once.
+        QStringList outcomes = lines.filter(QRegularExpression(QStringLiteral("^\\d+: ")));
+        outcomes.sort();
+        QCOMPARE(outcomes, (QStringList{QStringLiteral("10001: unchanged: no change"),
+                                        QStringLiteral("10004: done: 7 fields would change")}));
+        QCOMPARE(lines.last(),
+                 QStringLiteral("2 devices: done 1, unchanged 1, failed 0, skipped 0"));
+        QCOMPARE(run.Err, QByteArray());
+
+        run = Run({QStringLiteral("apply"), exported, QStringLiteral("10040-10001")});
+        QCOMPARE(run.Code, int(ExitUsage));
+        QCOMPARE(run.Out, QByteArray());
+        QVERIFY(run.Err.startsWith("norvelctl: \"10040-10001\" is a reversed range"));
     }
 
     // A signal while nothing has been changed on any device ends the command
