@@ -164,8 +164,7 @@ std::vector<TTarget> TDeviceCommand::Targets(TTargetFinder& finder, const TSelec
         selection.Product.isEmpty() ? std::nullopt : ParseProductNumber(selection.Product);
     const TDeviceSnapshot& lan = finder.Lan();
     std::vector<std::uint32_t> onLan;
-    for (int r = 0; r < std::clamp(lan.RemoteDeviceCount, 0, TDeviceSnapshot::MaxRemoteDevices);
-         ++r) {
+    for (int r = 0; r < lan.Count(); ++r) {
         const RemoteDeviceInfo& record = lan.RemoteDevices[size_t(r)];
         if (!(record.PresenceFlags() & PRESENCE_ANSWERED))
             continue;

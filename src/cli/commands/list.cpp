@@ -53,8 +53,7 @@ void AddLanDevices(const TDeviceSnapshot& snapshot, std::vector<TListedDevice>& 
     std::map<std::uint32_t, size_t> index;
     for (size_t i = 0; i < listed.size(); ++i)
         index[listed[i].Serial] = i;
-    for (int r = 0;
-         r < std::clamp(snapshot.RemoteDeviceCount, 0, TDeviceSnapshot::MaxRemoteDevices); ++r) {
+    for (int r = 0; r < snapshot.Count(); ++r) {
         const RemoteDeviceInfo& record = snapshot.RemoteDevices[size_t(r)];
         if (!(record.PresenceFlags() & PRESENCE_ANSWERED))
             continue;
