@@ -110,7 +110,7 @@ void TCommand::Progress(const QString& line) const {
         FContext.Streams.Progress(EscapeControls(line));
 }
 
-TSelection TDeviceCommand::Select(const QStringList& serials) const {
+TSelection TCommand::Select(const QStringList& serials) const {
     TSelection selection;
     selection.All = IsSet(Option::All);
     if (!selection.All && serials.isEmpty())
@@ -145,7 +145,7 @@ TSelection TDeviceCommand::Select(const QStringList& serials) const {
     return selection;
 }
 
-std::vector<TTarget> TDeviceCommand::Targets(TTargetFinder& finder, const TSelection& selection) {
+std::vector<TTarget> TCommand::Targets(TTargetFinder& finder, const TSelection& selection) {
     if (!selection.All)
         return selection.Serials.empty() ? std::vector<TTarget>{} : finder.Find(selection.Serials);
     std::vector<TTarget> targets = finder.All(selection.Product);
@@ -160,6 +160,17 @@ std::vector<TTarget> TDeviceCommand::Targets(TTargetFinder& finder, const TSelec
     std::set<std::uint32_t> known = selection.Excluded;
     for (const TTarget& target : targets)
         known.insert(target.Serial);
+    if (const std::vector<std::uint32_t> onLan = LanOnlySerials(finder, selection, known);
+        !onLan.empty()) {
+        std::vector<TTarget> found = finder.Find(onLan);
+        targets.insert(targets.end(), found.begin(), found.end());
+    }
+    return targets;
+}
+
+std::vector<std::uint32_t> TCommand::LanOnlySerials(TTargetFinder& finder,
+                                                    const TSelection& selection,
+                                                    std::set<std::uint32_t>& known) {
     const std::optional<TProductNumber> product =
         selection.Product.isEmpty() ? std::nullopt : ParseProductNumber(selection.Product);
     const TDeviceSnapshot& lan = finder.Lan();
@@ -173,11 +184,7 @@ std::vector<TTarget> TDeviceCommand::Targets(TTargetFinder& finder, const TSelec
         if (known.insert(record.SerialNumber()).second)
             onLan.push_back(record.SerialNumber());
     }
-    if (!onLan.empty()) {
-        std::vector<TTarget> found = finder.Find(onLan);
-        targets.insert(targets.end(), found.begin(), found.end());
-    }
-    return targets;
+    return onLan;
 }
 
 std::vector<TJobResult> TDeviceCommand::RunOn(const std::vector<TTarget>& targets,

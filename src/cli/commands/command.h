@@ -18,6 +18,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 // A refusal of the command line itself.
@@ -137,6 +138,20 @@ protected:
         return EndedRun(Name(), code, error, problems);
     }
 
+    // The devices that the serial-number operands and the options --all,
+    // --lan, --product and --exclude select, as far as the command takes
+    // them; a usage error throws.
+    TSelection Select(const QStringList& serials) const;
+    // The targets of a selection: the named ones in order, else every
+    // device on a channel (in channel order), then the ones only on the LAN.
+    static std::vector<TTarget> Targets(TTargetFinder& finder, const TSelection& selection);
+    // With --all --lan: the serial numbers of the devices that answer
+    // discovery, are of the selection's product and are not yet known
+    // (known gains them).
+    static std::vector<std::uint32_t> LanOnlySerials(TTargetFinder& finder,
+                                                     const TSelection& selection,
+                                                     std::set<std::uint32_t>& known);
+
     static constexpr int DefaultJobs = 4;
     static constexpr int MaxJobs = 64;
 
@@ -153,14 +168,6 @@ protected:
     // job's result. Runs on the job's thread, for several devices at once:
     // it only reads the command's state, but for a command of one device.
     virtual void Run(TJob& job) = 0;
-
-    // The devices that the serial-number operands and the options --all,
-    // --lan, --product and --exclude select, as far as the command takes
-    // them; a usage error throws.
-    TSelection Select(const QStringList& serials) const;
-    // The targets of a selection: the named ones in order, else every
-    // device on a channel (in channel order), then the ones only on the LAN.
-    static std::vector<TTarget> Targets(TTargetFinder& finder, const TSelection& selection);
 
     // Connects each target and runs Run on it, at most `jobs` at a time.
     // Each device's report goes out as it finishes, for the commands whose

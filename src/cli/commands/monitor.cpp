@@ -8,6 +8,7 @@
 #include "device/products.h"
 
 #include <cmath>
+#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -22,17 +23,7 @@ public:
     using TCommand::TCommand;
 
     TRunReport Execute(const QStringList& operands) override {
-        const bool all = IsSet(Option::All);
-        if (all == !operands.isEmpty())
-            throw TUsageError{QStringLiteral("monitor takes serial numbers or --all, not both.")};
-        if (IsSet(Option::Product) && !all)
-            throw TUsageError{QStringLiteral("--product goes with --all.")};
-        if (const QString product = Value(Option::Product);
-            IsSet(Option::Product) && !ParseProductNumber(product))
-            throw TUsageError{QStringLiteral("--product takes a product number such as "
-                                             "20-55510-00104-5 or its last eight digits; \"%1\" "
-                                             "is none.")
-                                  .arg(product)};
+        const TSelection selection = Select(operands);
         TMonitorRequest request;
         if (IsSet(Listen) && !ParseListenAddress(Value(Listen), request.Address, request.Port))
             throw TUsageError{QStringLiteral("--listen takes an address and a port such as "
@@ -47,12 +38,19 @@ public:
         }
         request.Threads = Jobs();
         request.AnyDevice = AnyDevice();
-        if (all) {
+        if (selection.All) {
+            // The devices as they are now; each is looked for again at every
+            // reading until it is opened.
             TTargetFinder finder(AnyDevice());
-            for (const TTarget& target : finder.All(Value(Option::Product)))
-                request.Serials.push_back(target.Serial);
+            std::set<std::uint32_t> known = selection.Excluded;
+            for (const TTarget& target : finder.All(selection.Product))
+                if (known.insert(target.Serial).second)
+                    request.Serials.push_back(target.Serial);
+            if (selection.Lan)
+                for (const std::uint32_t serial : LanOnlySerials(finder, selection, known))
+                    request.Serials.push_back(serial);
         } else {
-            request.Serials = ParseSerials(operands);
+            request.Serials = selection.Serials;
         }
         if (request.Serials.empty())
             return Ended(ExitNoDevice, QStringLiteral("no device matched."));
@@ -82,7 +80,9 @@ const TCommandSpec& MonitorCommand() {
         .Name = "monitor"_L1,
         .Operands = "SERIAL...|--all"_L1,
         .Options = {{&Option::All, TShown::InOperands},
+                    {&Option::Lan},
                     {&Option::Product},
+                    {&Option::Exclude},
                     {&Listen},
                     {&Interval},
                     {&Option::Jobs}},
