@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -36,6 +39,14 @@ void Write(std::FILE* stream, const QByteArray& bytes, bool lineEnd) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef __GLIBC__
+    // Up to 64 jobs allocate and free on threads of their own; each thread
+    // would get a heap of its own that keeps what was freed, and the peak
+    // memory would grow with the jobs times the fleet's size (330 MB instead
+    // of 70 MB for 256 devices of a 2000-device world at 64 jobs). Two heaps
+    // shared by all cost no measurable time.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     Platform::OpenClosedStandardStreams();
     // A reader that goes away (head) makes the writes fail instead of ending
     // the program, which may be writing a device.

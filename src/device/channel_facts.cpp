@@ -6,6 +6,7 @@
 #include "device/products.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -135,9 +136,21 @@ bool ChannelHoldsDevice(std::int32_t channel, std::int32_t serialNumber) {
 }
 
 std::optional<std::int32_t> FindDeviceChannel(std::int32_t serialNumber, bool remote) {
+    // Many jobs ask at once (each restarted device is asked for every few
+    // hundred milliseconds), and an enumeration costs the driver a reload.
+    // One that began after this call asked is as fresh as one of its own:
+    // the callers that waited for it take it, so the driver enumerates once
+    // for all of them.
     static std::mutex enumerating;
+    static std::atomic<std::uint64_t> begun{0};
+    static std::uint64_t completed = 0; // the number of the last one done
+    const std::uint64_t asked = begun.load();
     const std::lock_guard lock(enumerating);
-    RefreshBusDriver();
+    if (completed <= asked) {
+        const std::uint64_t mine = ++begun;
+        RefreshBusDriver();
+        completed = mine;
+    }
     const std::int32_t channels = ChannelCount();
     for (std::int32_t channel = 0; channel < channels; ++channel) {
         if (ChannelWord(channel, BUS_CHANNELDATA_CHAN_NO_ON_CARD) != 0 ||

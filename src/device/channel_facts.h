@@ -77,7 +77,8 @@ std::optional<TVelm> ReadChannelDevice(std::int32_t channel);
 bool ChannelHoldsDevice(std::int32_t channel, std::int32_t serialNumber);
 
 // The channel of the device with this serial number now: the driver
-// enumerates the channels anew first. A device reached both by USB and over
+// enumerates the channels anew first (or has done so since the call began,
+// for another caller). A device reached both by USB and over
 // the network is looked for the way it was chosen (remote or not). None when
 // the driver does not list it. The only function here that may run on
 // several threads at once: the enumeration and the search run under a lock.
