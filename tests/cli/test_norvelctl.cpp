@@ -799,7 +799,16 @@ private slots:
         QVERIFY(!changes.contains(QStringLiteral("host_name")));
         QVERIFY2(run.Device(10001).value(QStringLiteral("changes")).toArray().size() == 2,
                  qPrintable(run.Text()));
+        QCOMPARE(run.Device(10001).value(QStringLiteral("summary")),
+                 QStringLiteral("2 fields would change"));
         QCOMPARE(Stored(10002), before);
+
+        // One field alone is said in the singular.
+        QByteArray one = Read(file);
+        one.replace("channel=\"11\"", "channel=\"6\"");
+        const TRun single = Run({QStringLiteral("diff"), File(QStringLiteral("one.xml"), one),
+                                 QStringLiteral("10001")});
+        QCOMPARE(single.Out.value(0), QStringLiteral("10001: done: 1 field would change"));
     }
 
     void filesThatDoNotPassWriteNothing_data() {

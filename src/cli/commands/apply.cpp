@@ -65,8 +65,7 @@ void TApply::Run(TJob& job) {
     if (dryRun) {
         result.State = TJobResult::TState::Done;
         if (!unchanged)
-            result.Summary =
-                QStringLiteral("dry run: %1 fields would change").arg(result.Changes.size());
+            result.Summary = QStringLiteral("dry run: ") + FieldsWouldChange(result.Changes.size());
         else if (FForce)
             result.Summary = QStringLiteral("dry run: no field would change; --force would write "
                                             "it all the same");

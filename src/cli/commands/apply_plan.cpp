@@ -190,3 +190,8 @@ std::optional<TRunReport> LoadChecked(const QString& command, const QString& pat
         QStringLiteral("%1 cannot be applied; nothing was written.").arg(EscapeControls(path)),
         problems);
 }
+
+QString FieldsWouldChange(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 field would change")
+                      : QStringLiteral("%1 fields would change").arg(count);
+}

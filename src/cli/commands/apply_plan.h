@@ -64,6 +64,9 @@ QString RefusalOnDevice(TJob& job, const TrevAviXML& file, const TApplySettings&
 // change. Such a device is reported unchanged.
 bool HoldsTheFile(const TJobResult& result);
 
+// "1 field would change", "7 fields would change".
+QString FieldsWouldChange(qsizetype count);
+
 // Fails the job for a refusal of RefusalOnDevice: what the file would have
 // changed is not what happens.
 void Refuse(TJob& job, const QString& refusal, bool written);

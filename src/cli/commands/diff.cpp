@@ -35,10 +35,9 @@ private:
             return;
         }
         job.Result().State = TJobResult::TState::Done;
-        job.Result().Summary =
-            job.Result().Changes.isEmpty()
-                ? QStringLiteral("no change")
-                : QStringLiteral("%1 fields would change").arg(job.Result().Changes.size());
+        job.Result().Summary = job.Result().Changes.isEmpty()
+                                   ? QStringLiteral("no change")
+                                   : FieldsWouldChange(job.Result().Changes.size());
     }
 
     bool ReportsChanges() const override { return true; }
