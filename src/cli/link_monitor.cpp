@@ -17,18 +17,9 @@
 #include <iterator>
 #include <unistd.h>
 
-// What each thread keeps of one of its devices: the finder that reached it
-// (it withdraws a network connection it asked for when it goes) and the job
-// that holds it open.
-struct TLinkMonitor::TWatched {
-    std::size_t Index = 0;
-    std::uint32_t Serial = 0;
-    std::unique_ptr<TTargetFinder> Finder;
-    std::unique_ptr<TJob> Job;
-    QString Product;
-    QString Host;
-};
+namespace {
 
+// The device's metrics from a live reading of it.
 TDeviceMetrics MetricsFromLive(std::uint32_t serial, const TVelm& device, const QString& host,
                                const LiveLinkInfo& live) {
     TDeviceMetrics metrics;
@@ -48,6 +39,27 @@ TDeviceMetrics MetricsFromLive(std::uint32_t serial, const TVelm& device, const 
     metrics.TransmitBytesPerSecond = live.TxRate * 1000.0 / 8;
     return metrics;
 }
+
+} // namespace
+
+// What each thread keeps of one of its devices: the finder that reached it
+// (it withdraws a network connection it asked for when it goes) and the job
+// that holds it open.
+struct TLinkMonitor::TWatched {
+    std::size_t Index = 0;
+    std::uint32_t Serial = 0;
+    std::unique_ptr<TTargetFinder> Finder;
+    std::unique_ptr<TJob> Job;
+    QString Product;
+    QString Host;
+
+    // Closes the device and lets the finder withdraw a connection it asked
+    // for: the next reading looks for the device anew.
+    void Drop() {
+        Job.reset();
+        Finder.reset();
+    }
+};
 
 TLinkMonitor::TLinkMonitor(std::vector<std::uint32_t> serials, const TPasswords& passwords,
                            bool anyDevice, int threads, std::uint64_t intervalMs)
@@ -83,11 +95,6 @@ std::vector<TDeviceMetrics> TLinkMonitor::Readings() const {
     return FReadings;
 }
 
-bool TLinkMonitor::AllRead() const {
-    const std::lock_guard lock(FMutex);
-    return std::all_of(FRead.begin(), FRead.end(), [](bool read) { return read; });
-}
-
 void TLinkMonitor::Publish(std::size_t index, const TDeviceMetrics& reading) {
     const std::lock_guard lock(FMutex);
     FReadings[index] = reading;
@@ -107,7 +114,7 @@ TDeviceMetrics TLinkMonitor::Read(TWatched& watched) {
         else if (target.Record)
             watched.Product = down.Product = ProductName(target.Record->EanLow());
         if (!target.Problem.isEmpty()) {
-            watched.Finder.reset();
+            watched.Drop();
             down.Reason = target.Outcome();
             return down;
         }
@@ -115,8 +122,7 @@ TDeviceMetrics TLinkMonitor::Read(TWatched& watched) {
             std::make_unique<TJob>(target, FPasswords.For(watched.Serial), TJobAnswers{}, nullptr);
         if (!watched.Job->Connect()) {
             down.Reason = watched.Job->Result().Summary;
-            watched.Job.reset();
-            watched.Finder.reset();
+            watched.Drop();
             return down;
         }
         watched.Host = down.Host = watched.Job->Service().SessionHostName();
@@ -127,8 +133,7 @@ TDeviceMetrics TLinkMonitor::Read(TWatched& watched) {
     TDeviceService& service = watched.Job->Service();
     if (!service.ReadLive() || service.LastItemFailed()) {
         down.Reason = QStringLiteral("its link could not be read");
-        watched.Job.reset();
-        watched.Finder.reset();
+        watched.Drop();
         return down;
     }
     return MetricsFromLive(watched.Serial, service.Device(), watched.Host, service.LiveInfo());

@@ -35,8 +35,6 @@ public:
     // The last reading of every device (down, "not read yet", until its
     // first reading).
     std::vector<TDeviceMetrics> Readings() const;
-    // Whether every device has been read at least once.
-    bool AllRead() const;
 
 private:
     struct TWatched;
@@ -58,10 +56,6 @@ private:
     std::vector<bool> FRead;
     std::vector<std::thread> FWorkers;
 };
-
-// The device's metrics from a live reading of it.
-TDeviceMetrics MetricsFromLive(std::uint32_t serial, const TVelm& device, const QString& host,
-                               const LiveLinkInfo& live);
 
 // What the monitor serves and how often it reads.
 struct TMonitorRequest {

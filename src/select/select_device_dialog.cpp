@@ -39,7 +39,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -347,13 +346,13 @@ void TSelectDeviceDlg::RefreshDeviceList() {
             };
             std::stable_partition(order.begin(), order.end(), atHost);
         }
-        int answered = 0;
+        int shown = 0;
         for (const int index : order) {
             const RemoteDeviceInfo& record = FSnapshot.RemoteDevices[size_t(index)];
             if (!(record.PresenceFlags() & PRESENCE_ANSWERED))
                 continue;
-            if (++answered > MaxDiscoveryRows)
-                continue;
+            if (++shown > MaxDiscoveryRows)
+                break;
             const QString host = QString::fromLatin1(record.HostName());
             auto* row = new QTreeWidgetItem(DeviceList);
             row->setText(ColumnDevice, QString::fromLatin1(record.DeviceName()));
@@ -366,8 +365,8 @@ void TSelectDeviceDlg::RefreshDeviceList() {
         LabelMoreDevices->setText(
             QStringLiteral("%1 of %2 devices shown; narrow the search with Search Hostname")
                 .arg(MaxDiscoveryRows)
-                .arg(answered));
-        LabelMoreDevices->setVisible(answered > MaxDiscoveryRows);
+                .arg(answering));
+        LabelMoreDevices->setVisible(answering > MaxDiscoveryRows);
     } else {
         LabelMoreDevices->hide();
     }

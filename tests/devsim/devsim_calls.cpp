@@ -1,5 +1,6 @@
 #include "devsim_calls.h"
 
+#include "device/api/remote_device_info.h"
 #include "device/device_libraries.h"
 
 std::int32_t DevsimChannelCount() {
@@ -24,6 +25,19 @@ std::int32_t DevsimChannel(std::uint32_t serial, bool remote, std::uint32_t inde
             return channel;
     }
     return -1;
+}
+
+int DiscoveredCount() {
+    std::int32_t handle = -1;
+    RemoteLib.nvrDiscoveryOpen(&handle);
+    RemoteLib.nvrDiscoverySetAddresses(handle, nullptr, 0);
+    RemoteLib.nvrDiscoveryStart(handle, 1, 1);
+    RemoteDeviceInfo record;
+    int count = 0;
+    while (RemoteLib.nvrDiscoveryGetResults(handle, record.Bytes.data()) == NVR_OK)
+        ++count;
+    RemoteLib.nvrDiscoveryClose(handle);
+    return count;
 }
 
 void ReloadDeviceLibraries() {

@@ -13,6 +13,8 @@ std::uint32_t DevsimChannelWord(std::int32_t channel, std::int32_t item);
 // The channel of a device by its serial number, network or USB, and channel
 // number on the card; -1 when the driver does not list it.
 std::int32_t DevsimChannel(std::uint32_t serial, bool remote = false, std::uint32_t index = 0);
+// How many devices a discovery on the libraries' own addresses finds.
+int DiscoveredCount();
 // Unloads and loads both libraries, as a new run of the program does.
 void ReloadDeviceLibraries();
 

@@ -39,19 +39,6 @@ TRun RunTool(const QStringList& arguments) {
     return run;
 }
 
-int DiscoveredCount() {
-    std::int32_t handle = -1;
-    RemoteLib.nvrDiscoveryOpen(&handle);
-    RemoteLib.nvrDiscoverySetAddresses(handle, nullptr, 0);
-    RemoteLib.nvrDiscoveryStart(handle, 1, 1);
-    RemoteDeviceInfo record;
-    int count = 0;
-    while (RemoteLib.nvrDiscoveryGetResults(handle, record.Bytes.data()) == NVR_OK)
-        ++count;
-    RemoteLib.nvrDiscoveryClose(handle);
-    return count;
-}
-
 } // namespace
 
 class TestDevsimTool : public QObject {

@@ -62,19 +62,6 @@ private:
     std::FILE* FFile = nullptr;
 };
 
-int DiscoveredCount() {
-    std::int32_t handle = -1;
-    RemoteLib.nvrDiscoveryOpen(&handle);
-    RemoteLib.nvrDiscoverySetAddresses(handle, nullptr, 0);
-    RemoteLib.nvrDiscoveryStart(handle, 1, 1);
-    RemoteDeviceInfo record;
-    int count = 0;
-    while (RemoteLib.nvrDiscoveryGetResults(handle, record.Bytes.data()) == NVR_OK)
-        ++count;
-    RemoteLib.nvrDiscoveryClose(handle);
-    return count;
-}
-
 bool WriteFile(const QString& path, const QByteArray& text) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();

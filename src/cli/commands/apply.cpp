@@ -109,18 +109,11 @@ void TApply::Describe(const TTarget& target, const TJobResult& result,
 } // namespace
 
 const TCommandSpec& ApplyCommand() {
-    using TShown = TCommandSpec::TShown;
     static const TCommandSpec spec{
         .Name = "apply"_L1,
         .Operands = "FILE SERIAL...|--all"_L1,
-        .Options = {{&Option::All, TShown::InOperands},
-                    {&Option::Lan},
-                    {&Option::Product},
-                    {&Option::Exclude},
-                    {&Option::DryRun},
-                    {&Option::Force},
-                    {&Option::Jobs},
-                    {&Option::WithIdentity}},
+        .Options = SelectionOptions(
+            {{&Option::DryRun}, {&Option::Force}, {&Option::Jobs}, {&Option::WithIdentity}}),
         .MinOperands = 1,
         .MaxOperands = INT_MAX,
         .OperandsProblem = "apply takes a file."_L1,

@@ -64,6 +64,15 @@ bool TCommandSpec::Takes(const QString& name) const {
                        [&name](const TTakes& takes) { return Names(*takes.Option, name); });
 }
 
+std::vector<TCommandSpec::TTakes> SelectionOptions(std::vector<TCommandSpec::TTakes> own) {
+    std::vector<TCommandSpec::TTakes> options{{&Option::All, TCommandSpec::TShown::InOperands},
+                                              {&Option::Lan},
+                                              {&Option::Product},
+                                              {&Option::Exclude}};
+    options.insert(options.end(), own.begin(), own.end());
+    return options;
+}
+
 QString TCommandSpec::Synopsis() const {
     QString text = Name;
     if (!Operands.isEmpty())

@@ -94,6 +94,11 @@ struct TCommandSpec {
     QString Synopsis() const;
 };
 
+// The options of a command that works on a selection of devices: --all (in
+// the operands' text), --lan, --product and --exclude, as Select reads them,
+// then the command's own.
+std::vector<TCommandSpec::TTakes> SelectionOptions(std::vector<TCommandSpec::TTakes> own);
+
 // Where a device's report goes as soon as the device is finished, with what
 // the run reports besides its devices (its form, where its output goes);
 // called from the jobs' threads, one device at a time.

@@ -59,11 +59,7 @@ const TCommandSpec& DiffCommand() {
     static const TCommandSpec spec{
         .Name = "diff"_L1,
         .Operands = "FILE SERIAL...|--all"_L1,
-        .Options = {{&Option::All, TCommandSpec::TShown::InOperands},
-                    {&Option::Lan},
-                    {&Option::Product},
-                    {&Option::Exclude},
-                    {&Option::Jobs}},
+        .Options = SelectionOptions({{&Option::Jobs}}),
         .MinOperands = 1,
         .MaxOperands = INT_MAX,
         .OperandsProblem = "diff takes a file and serial numbers or --all."_L1,

@@ -123,12 +123,7 @@ const TCommandSpec& ExportCommand() {
     static const TCommandSpec spec{
         .Name = "export"_L1,
         .Operands = "SERIAL...|--all FILE|FOLDER"_L1,
-        .Options = {{&Option::All, TCommandSpec::TShown::InOperands},
-                    {&Option::Lan},
-                    {&Option::Product},
-                    {&Option::Exclude},
-                    {&Option::IncludeSecrets},
-                    {&Option::Jobs}},
+        .Options = SelectionOptions({{&Option::IncludeSecrets}, {&Option::Jobs}}),
         .MinOperands = 1,
         .MaxOperands = INT_MAX,
         .OperandsProblem = "export takes serial numbers (or --all) and a file."_L1,

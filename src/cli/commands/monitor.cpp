@@ -75,17 +75,10 @@ public:
 } // namespace
 
 const TCommandSpec& MonitorCommand() {
-    using TShown = TCommandSpec::TShown;
     static const TCommandSpec spec{
         .Name = "monitor"_L1,
         .Operands = "SERIAL...|--all"_L1,
-        .Options = {{&Option::All, TShown::InOperands},
-                    {&Option::Lan},
-                    {&Option::Product},
-                    {&Option::Exclude},
-                    {&Listen},
-                    {&Interval},
-                    {&Option::Jobs}},
+        .Options = SelectionOptions({{&Listen}, {&Interval}, {&Option::Jobs}}),
         .MinOperands = 0,
         .MaxOperands = INT_MAX,
         .OperandsProblem = {},

@@ -84,11 +84,7 @@ const TCommandSpec& ShowCommand() {
     static const TCommandSpec spec{
         .Name = "show"_L1,
         .Operands = "SERIAL...|--all"_L1,
-        .Options = {{&Option::All, TCommandSpec::TShown::InOperands},
-                    {&Option::Lan},
-                    {&Option::Product},
-                    {&Option::Exclude},
-                    {&Option::Jobs}},
+        .Options = SelectionOptions({{&Option::Jobs}}),
         .MinOperands = 0,
         .MaxOperands = INT_MAX,
         .OperandsProblem = {},
